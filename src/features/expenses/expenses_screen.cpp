@@ -222,27 +222,15 @@ QList<TourStep> expensesTourSteps() {
 
 ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                                QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.expenses")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("menu.expenses")), QStringLiteral("expensesScreen"), deps.timers, nullptr, deps.go},
+          parent),
       action_(std::move(action)),
       deps_(std::move(deps)),
       state_(initialExpenseFilter(initialSearch, deps_.now ? deps_.now() : Clock::now())) {
-    setObjectName(QStringLiteral("expensesScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     searchTimer_ = timers.create();
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
+    const auto [column, header, headerColumn, top] = band();
     SearchInput::Options searchOptions;
     searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
     searchOptions.onClear = [this] { clearSearch(); };
@@ -250,15 +238,10 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     search_->setObjectName(ExpenseTourKeys::search);
     search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
     top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const ExpenseSortChoice& c : expenseSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
-        sorts, QVariant::fromValue(int(state_.value().sort)),
+    sort_ = ListSortMenu::inListHeader(
+        sortEntriesOf(expenseSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](ExpenseListFilter& f) { f.sort = ExpenseSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(QStringLiteral("expensesSort"));
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        ExpenseTourKeys::sort, header);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     if (deps_.openScanned) {
         scan_ = new ReceiptScanPill([this] { detach(startReceiptScan(), this, QStringLiteral("ExpensesScreen")); },
@@ -318,17 +301,12 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
         reminderStream_.cancel();
         searchFocused(expensesListBodyConfig()).set(false);
     });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    openAfterFirstFrame([this] { afterFirstFrame(); });
 }
 
 ExpensesScreen::~ExpensesScreen() { close(); }
 
-bool ExpensesScreen::closed() const { return lifecycle_->isClosed(); }
-
 Instant ExpensesScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
-
-void ExpensesScreen::close() { lifecycle_->release(); }
 
 void ExpensesScreen::refreshControls() {
     const ExpenseListFilter& f = state_.value();

@@ -9,6 +9,7 @@
 #include "features/expenses/expense_zip_export.h"
 #include "features/expenses/receipt_scan_flow.h"
 #include "features/expenses/recurring_expenses.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/expense.h"
@@ -24,8 +25,6 @@
 #include <optional>
 
 namespace qw {
-
-class ScreenLifecycle;
 
 class CollapsibleSection;
 class IconButtonBox;
@@ -111,7 +110,7 @@ private:
     CollapsibleSection* totalsSection_;
 };
 
-class ExpensesScreen : public AppScaffold {
+class ExpensesScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -166,8 +165,6 @@ public:
     CollapsibleSection* bannerSection() const { return bannerSection_; }
     // Expense ids whose next payment is being made.
     const QSet<QString>& nextPaymentBusy() const { return nextPaymentBusy_; }
-    // Releases the screen: pending timers and late answers do nothing.
-    void close();
 
     // The banner's create action for one reminder.
     QCoro::Task<void> confirmNextPayment(RecurringReminder reminder);
@@ -191,12 +188,10 @@ private:
     void startTourOnce();
     void runExpensesTour();
     Instant now() const;
-    bool closed() const;
 
     std::optional<QString> action_;
     Deps deps_;
     ExpensesListState state_;
-    ScreenLifecycle* lifecycle_;
     bool settingField_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;

@@ -20,7 +20,6 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
-#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
@@ -206,47 +205,24 @@ QList<TourStep> invoicesTourSteps() {
 // ---------------------------------------------------------------- screen
 
 InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("invoices.title")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("invoices.title")), QStringLiteral("invoicesScreen"), deps.timers,
+           [this](const QString& text) { state_.update([&](InvoicesListValues& s) { s.searchText = text; }); },
+           deps.go},
+          parent),
       route_(std::move(route)),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("invoicesScreen"));
     // The client of the route is fixed for this opening; the rest starts empty.
     if (route_.client && !route_.client->isEmpty())
         state_.update([&](InvoicesListValues& s) { s.clientId = route_.client; });
     deps_.body.state = &state_;
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state_.update([&](InvoicesListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(InvoicesTourKeys::search);
+    const auto [column, header, headerColumn, top] = band();
+    search_ = searchText_->createField(InvoicesTourKeys::search, header);
     top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const InvoiceSortChoice& c : invoiceSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
-        sorts, QVariant::fromValue(int(state_.value().sort)),
+    sort_ = ListSortMenu::inListHeader(
+        sortEntriesOf(invoiceSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](InvoicesListValues& s) { s.sort = InvoiceSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(InvoicesTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
+        InvoicesTourKeys::sort, header);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     date_ = new ListDateChip(
         QStringLiteral("invoices"), [this] { detach(pickDateRange(), this, QStringLiteral("InvoicesScreen")); },
@@ -316,19 +292,11 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
         state_.update([&](InvoicesListValues& s) { s.searchText = *route_.search; });
     }
     refreshControls();
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(invoicesListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    releaseSearchWith(search_, invoicesListBodyConfig());
+    openAfterFirstFrame([this] { afterFirstFrame(); });
 }
 
 InvoicesScreen::~InvoicesScreen() { close(); }
-
-void InvoicesScreen::close() { lifecycle_->release(); }
-
-bool InvoicesScreen::closed() const { return lifecycle_->isClosed(); }
 
 OptionChip* InvoicesScreen::dateChipForTest() const { return date_->chip(); }
 
@@ -343,24 +311,10 @@ void InvoicesScreen::refreshControls() {
     date_->showRange(invoicesDateChipText(v), v.fromDay || v.toDay);
 }
 
-void InvoicesScreen::clearDateRange() {
-    state_.update([](InvoicesListValues& s) {
-        s.fromDay.reset();
-        s.toDay.reset();
-    });
-}
+void InvoicesScreen::clearDateRange() { clearHeldRange(state_); }
 
 QCoro::Task<void> InvoicesScreen::pickDateRange() {
-    const LifeGuard alive(this);
-    const InvoicesListValues v = state_.value();
-    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
-        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
-    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
-    if (!alive || closed() || !picked) co_return;
-    state_.update([&](InvoicesListValues& s) {
-        s.fromDay = picked->first;
-        s.toDay = picked->second;
-    });
+    return pickHeldRange(state_, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
 }
 
 QCoro::Task<void> InvoicesScreen::bulkExport() {

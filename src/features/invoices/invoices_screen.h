@@ -8,6 +8,7 @@
 #include "features/invoices/invoice_bulk_export.h"
 #include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
@@ -27,11 +28,9 @@ namespace qw {
 class CollapsibleSection;
 class IconButtonBox;
 class ListCountCard;
-class ListSearchDebounce;
 class ListSortMenu;
 class LiveCount;
 class OptionChip;
-class ScreenLifecycle;
 class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
@@ -121,7 +120,7 @@ inline const QString add = QStringLiteral("invoicesAdd");
 
 QList<TourStep> invoicesTourSteps();
 
-class InvoicesScreen : public AppScaffold {
+class InvoicesScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -175,7 +174,6 @@ public:
     void clearDateRange();
     // Every document the list shows now, into one ZIP.
     QCoro::Task<void> bulkExport();
-    void close();
 
 private:
     void refreshControls();
@@ -183,12 +181,10 @@ private:
     void afterFirstFrame();
     void startTour();
     QCoro::Task<void> onCreateAction();
-    bool closed() const;
 
     Route route_;
     Deps deps_;
     InvoicesListState state_;
-    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
@@ -198,7 +194,6 @@ private:
     CollapsibleSection* chipsSection_;
     InvoicesListBody* list_;
     SpeedDialFab* fab_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw

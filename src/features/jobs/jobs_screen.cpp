@@ -19,7 +19,6 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
-#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
@@ -187,27 +186,13 @@ QList<TourStep> jobsTourSteps() {
 // ---------------------------------------------------------------- screen
 
 JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("common.jobs")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("common.jobs")), QStringLiteral("jobsScreen"), deps.timers,
+           [this](const QString& text) { state().update([&](JobsListValues& s) { s.searchText = text; }); }, deps.go},
+          parent),
       route_(std::move(route)),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("jobsScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](JobsListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
+    const auto [column, header, headerColumn, top] = band();
     search_ = searchText_->createField(JobsTourKeys::search, header);
     top->addWidget(search_, 1);
     const QList<ListSortEntry> sorts = sortEntriesOf(jobSortChoices());
@@ -266,19 +251,11 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
         refreshControls();
     });
     refreshControls();
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(jobsListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    releaseSearchWith(search_, jobsListBodyConfig());
+    openAfterFirstFrame([this] { afterFirstFrame(); });
 }
 
 JobsScreen::~JobsScreen() { close(); }
-
-void JobsScreen::close() { lifecycle_->release(); }
-
-bool JobsScreen::closed() const { return lifecycle_->isClosed(); }
 
 JobsListState& JobsScreen::state() const { return deps_.body.state ? *deps_.body.state : JobsListState::instance(); }
 
@@ -291,24 +268,10 @@ void JobsScreen::refreshControls() {
     date_->showRange(jobsDateChipText(v), v.fromDay || v.toDay);
 }
 
-void JobsScreen::clearDateRange() {
-    state().update([](JobsListValues& s) {
-        s.fromDay.reset();
-        s.toDay.reset();
-    });
-}
+void JobsScreen::clearDateRange() { clearHeldRange(state()); }
 
 QCoro::Task<void> JobsScreen::pickJobsDateRange() {
-    const LifeGuard alive(this);
-    const JobsListValues v = state().value();
-    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
-        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
-    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
-    if (!alive || closed() || !picked) co_return;
-    state().update([&](JobsListValues& s) {
-        s.fromDay = picked->first;
-        s.toDay = picked->second;
-    });
+    return pickHeldRange(state(), deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
 }
 
 void JobsScreen::followFocus(bool focused) {

@@ -8,6 +8,7 @@
 #include "features/framework/screen_tour.h"
 #include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
@@ -29,11 +30,9 @@ namespace qw {
 
 class CollapsibleSection;
 class IconButtonBox;
-class ListSearchDebounce;
 class ListSortMenu;
 class ListDateChip;
 class OptionChip;
-class ScreenLifecycle;
 class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
@@ -119,7 +118,7 @@ inline const QString add = QStringLiteral("jobsAdd");
 
 QList<TourStep> jobsTourSteps();
 
-class JobsScreen : public AppScaffold {
+class JobsScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -167,7 +166,6 @@ public:
     // the held range when both ends are held.
     QCoro::Task<void> pickJobsDateRange();
     void clearDateRange();
-    void close();
 
 private:
     void refreshControls();
@@ -175,11 +173,9 @@ private:
     void afterFirstFrame();
     void startJobsTour();
     void endTour(bool completed);
-    bool closed() const;
 
     Route route_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
@@ -189,7 +185,6 @@ private:
     CollapsibleSection* chipsSection_;
     JobsListBody* list_;
     SpeedDialFab* fab_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 // The refunded jobs as a page of their own: the jobs with a refund time, newest first; a tap

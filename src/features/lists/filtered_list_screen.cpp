@@ -1,0 +1,57 @@
+#include "features/lists/filtered_list_screen.h"
+
+#include "core/timer.h"
+#include "features/lists/list_search.h"
+#include "features/lists/module_lists.h"
+#include "ui/lists/search_input.h"
+#include "ui/screen_lifecycle.h"
+#include "ui/style/list_metrics.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qw {
+
+namespace LM = ListMetrics;
+
+FilteredListScreen::FilteredListScreen(Frame frame, QWidget* parent)
+    : AppScaffold(frame.title, new QWidget, parent), go_(std::move(frame.go)) {
+    setObjectName(frame.objectName);
+    lifecycle_ = ScreenLifecycle::attach(this, {}, frame.timers);
+    TimerSource& timers = frame.timers ? *frame.timers : TimerSource::real();
+    if (frame.writeSearch) searchText_ = std::make_unique<ListSearchDebounce>(timers, std::move(frame.writeSearch));
+    setOnBack([this] {
+        if (go_) go_(QStringLiteral("/dashboard"));
+    });
+
+    band_.column = new QVBoxLayout(body());
+    band_.column->setContentsMargins(0, 0, 0, 0);
+    band_.column->setSpacing(0);
+    band_.header = new QWidget(body());
+    band_.headerColumn = new QVBoxLayout(band_.header);
+    band_.headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
+    band_.headerColumn->setSpacing(0);
+    band_.top = new QHBoxLayout();
+    band_.top->setSpacing(LM::listHeaderGap);
+}
+
+FilteredListScreen::~FilteredListScreen() = default;
+
+void FilteredListScreen::close() { lifecycle_->release(); }
+
+bool FilteredListScreen::closed() const { return lifecycle_->isClosed(); }
+
+void FilteredListScreen::releaseSearchWith(SearchInput* field, const ListBodyConfig& list) {
+    lifecycle_->onRelease([this, field, &list] {
+        if (field->input()->hasFocus()) searchFocused(list).set(false);
+        if (searchText_) searchText_->stop();
+    });
+}
+
+void FilteredListScreen::openAfterFirstFrame(std::function<void()> afterFirstFrame) {
+    lifecycle_->open();
+    lifecycle_->afterFirstFrame(std::move(afterFirstFrame));
+}
+
+}  // namespace qw

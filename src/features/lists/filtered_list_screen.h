@@ -1,0 +1,94 @@
+#pragma once
+// The frame of a list screen whose rows follow held filters: the back button to the dashboard,
+// the screen's lifecycle, the search field's debounce into the held search, and the body's
+// column with the header band (the search row over the filter rows) on top. Each screen adds
+// its own pieces into it in the order it shows them.
+#include "core/async.h"
+#include "core/timestamps.h"
+#include "features/lists/list_date_chip.h"
+#include "features/lists/list_state.h"
+#include "ui/display/app_scaffold.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace qw {
+
+struct ListBodyConfig;
+class ListSearchDebounce;
+class ScreenLifecycle;
+class SearchInput;
+class TimerSource;
+
+class FilteredListScreen : public AppScaffold {
+    Q_OBJECT
+public:
+    struct Frame {
+        QString title;  // translated
+        QString objectName;
+        TimerSource* timers = nullptr;  // the real ones when unset
+        // Where the debounced search goes; none leaves the field to the screen.
+        std::function<void(const QString& text)> writeSearch;
+        // Replaces the page stack (the back button goes to "/dashboard").
+        std::function<void(const QString& location)> go;
+    };
+
+    // The body's column, and in it the header band with the search row not yet added.
+    struct Band {
+        QVBoxLayout* column;
+        QWidget* header;
+        QVBoxLayout* headerColumn;
+        QHBoxLayout* top;
+    };
+
+    explicit FilteredListScreen(Frame frame, QWidget* parent = nullptr);
+    ~FilteredListScreen() override;
+
+    // Releases the screen: pending timers and late answers do nothing.
+    void close();
+
+protected:
+    bool closed() const;
+    const Band& band() const { return band_; }
+    // While the screen is released the list's search-focus flag drops with the focus, and a
+    // pending search is dropped.
+    void releaseSearchWith(SearchInput* field, const ListBodyConfig& list);
+    // Opens the screen; `afterFirstFrame` runs once it has been drawn.
+    void openAfterFirstFrame(std::function<void()> afterFirstFrame);
+
+    // The held range of values with `fromDay` and `toDay`.
+    template <class V> static void clearHeldRange(ListState<V>& state) {
+        state.update([](V& s) {
+            s.fromDay.reset();
+            s.toDay.reset();
+        });
+    }
+    // The date chip's sheet, starting on the held range when both ends are held.
+    template <class V> QCoro::Task<void> pickHeldRange(ListState<V>& state, Instant now, ListRangePicker pick) {
+        const LifeGuard alive(this);
+        const V v = state.value();
+        QCoro::Task<std::optional<std::pair<Instant, Instant>>> picking =
+            pickListDateRange(this, v.fromDay, v.toDay, now, std::move(pick));
+        const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(picking);
+        if (!alive || closed() || !picked) co_return;
+        state.update([&](V& s) {
+            s.fromDay = picked->first;
+            s.toDay = picked->second;
+        });
+    }
+
+    ScreenLifecycle* lifecycle_;
+    std::unique_ptr<ListSearchDebounce> searchText_;
+
+private:
+    std::function<void(const QString& location)> go_;
+    Band band_;
+};
+
+}  // namespace qw
