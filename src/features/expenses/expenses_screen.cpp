@@ -238,11 +238,10 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     search_->setObjectName(ExpenseTourKeys::search);
     search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
     top->addWidget(search_, 1);
-    sort_ = ListSortMenu::inListHeader(
+    sort_ = addSortMenu(
         sortEntriesOf(expenseSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](ExpenseListFilter& f) { f.sort = ExpenseSort(v.toInt()); }); },
-        ExpenseTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
+        ExpenseTourKeys::sort);
     if (deps_.openScanned) {
         scan_ = new ReceiptScanPill([this] { detach(startReceiptScan(), this, QStringLiteral("ExpensesScreen")); },
                                     EM::dateButtonSide, header);

@@ -217,18 +217,14 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
         state_.update([&](InvoicesListValues& s) { s.clientId = route_.client; });
     deps_.body.state = &state_;
     const auto [column, header, headerColumn, top] = band();
-    search_ = searchText_->createField(InvoicesTourKeys::search, header);
-    top->addWidget(search_, 1);
-    sort_ = ListSortMenu::inListHeader(
+    search_ = addSearchField(InvoicesTourKeys::search);
+    sort_ = addSortMenu(
         sortEntriesOf(invoiceSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](InvoicesListValues& s) { s.sort = InvoiceSort(v.toInt()); }); },
-        InvoicesTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("invoices"), [this] { detach(pickDateRange(), this, QStringLiteral("InvoicesScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(InvoicesTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        InvoicesTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("invoices"), InvoicesTourKeys::dateFilter,
+        [this] { detach(pickDateRange(), this, QStringLiteral("InvoicesScreen")); }, [this] { clearDateRange(); });
     settings_ = new IconButtonBox(
         QStringLiteral("settings"), IconSize::lg, Palette::textSecondary, ListPalette::smallIconButtonFill,
         Radius::control, Spacing::sm,

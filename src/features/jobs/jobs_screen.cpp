@@ -193,19 +193,14 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
       route_(std::move(route)),
       deps_(std::move(deps)) {
     const auto [column, header, headerColumn, top] = band();
-    search_ = searchText_->createField(JobsTourKeys::search, header);
-    top->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(jobSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
+    search_ = addSearchField(JobsTourKeys::search);
+    sort_ = addSortMenu(
+        sortEntriesOf(jobSortChoices()), QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](JobsListValues& s) { s.sort = JobSort(v.toInt()); }); },
-        JobsTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("jobs"), [this] { detach(pickJobsDateRange(), this, QStringLiteral("JobsScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(JobsTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        JobsTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("jobs"), JobsTourKeys::dateFilter,
+        [this] { detach(pickJobsDateRange(), this, QStringLiteral("JobsScreen")); }, [this] { clearDateRange(); });
     headerColumn->addLayout(top);
 
     // The status chips scroll sideways in one line and fold away while searching.

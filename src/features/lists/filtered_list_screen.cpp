@@ -49,6 +49,29 @@ void FilteredListScreen::releaseSearchWith(SearchInput* field, const ListBodyCon
     });
 }
 
+SearchInput* FilteredListScreen::addSearchField(const QString& objectName, const QString& hint) {
+    SearchInput* field = searchText_->createField(objectName, band_.header, hint);
+    band_.top->addWidget(field, 1);
+    return field;
+}
+
+ListSortMenu* FilteredListScreen::addSortMenu(QList<ListSortEntry> entries, QVariant current,
+                                              std::function<void(const QVariant&)> onChosen,
+                                              const QString& objectName) {
+    ListSortMenu* menu = ListSortMenu::inListHeader(std::move(entries), std::move(current), std::move(onChosen),
+                                                    objectName, band_.header);
+    band_.top->addWidget(menu, 0, Qt::AlignVCenter);
+    return menu;
+}
+
+ListDateChip* FilteredListScreen::addDateChip(QString namePrefix, const QString& objectName,
+                                              std::function<void()> onPick, std::function<void()> onClear) {
+    auto* chip = new ListDateChip(std::move(namePrefix), std::move(onPick), std::move(onClear), band_.header);
+    chip->setObjectName(objectName);
+    band_.top->addWidget(chip, 0, Qt::AlignVCenter);
+    return chip;
+}
+
 void FilteredListScreen::openAfterFirstFrame(std::function<void()> afterFirstFrame) {
     lifecycle_->open();
     lifecycle_->afterFirstFrame(std::move(afterFirstFrame));

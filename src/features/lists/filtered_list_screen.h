@@ -8,6 +8,7 @@
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/lists/list_sort_menu.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -21,7 +22,9 @@ class QVBoxLayout;
 namespace qw {
 
 struct ListBodyConfig;
+class ListDateChip;
 class ListSearchDebounce;
+class ListSortMenu;
 class ScreenLifecycle;
 class SearchInput;
 class TimerSource;
@@ -59,6 +62,13 @@ protected:
     // While the screen is released the list's search-focus flag drops with the focus, and a
     // pending search is dropped.
     void releaseSearchWith(SearchInput* field, const ListBodyConfig& list);
+    // The search row's pieces, each added after the ones already there. The field types into
+    // the debounced search; an empty hint is the field's own.
+    SearchInput* addSearchField(const QString& objectName, const QString& hint = {});
+    ListSortMenu* addSortMenu(QList<ListSortEntry> entries, QVariant current,
+                              std::function<void(const QVariant&)> onChosen, const QString& objectName);
+    ListDateChip* addDateChip(QString namePrefix, const QString& objectName, std::function<void()> onPick,
+                              std::function<void()> onClear);
     // Opens the screen; `afterFirstFrame` runs once it has been drawn.
     void openAfterFirstFrame(std::function<void()> afterFirstFrame);
 

@@ -125,19 +125,14 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
       deps_(std::move(deps)),
       tour_(todoListTour(deps_)) {
     const auto [column, header, headerColumn, top] = band();
-    search_ = searchText_->createField(TodoTourKeys::search, header, translate(QStringLiteral("todo.search_hint")));
-    top->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(todoSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
+    search_ = addSearchField(TodoTourKeys::search, translate(QStringLiteral("todo.search_hint")));
+    sort_ = addSortMenu(
+        sortEntriesOf(todoSortChoices()), QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](TodoListValues& s) { s.sort = TodoSort(v.toInt()); }); },
-        TodoTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("todo"), [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(TodoTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        TodoTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("todo"), TodoTourKeys::dateFilter,
+        [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); }, [this] { clearDateRange(); });
     headerColumn->addLayout(top);
 
     tabs_ = new TodoStatusTabs(false);
