@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
@@ -473,34 +472,17 @@ QCoro::Task<void> ExpensesScreen::confirmNextPayment(RecurringReminder reminder)
 }
 
 QCoro::Task<void> ExpensesScreen::exportZip() {
-    QPointer<ExpensesScreen> self(this);
-    std::vector<Expense> rows;
-    try {
-        QCoro::Task<std::vector<Expense>> reading = firstList(deps_.body.repo.watchExpenses(100000, state_.value()));
-        rows = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
-        co_return;
-    }
-    if (!self || closed()) co_return;
-    if (rows.empty()) {
-        showInfoToast(this, translate(QStringLiteral("expenses.bulk_export_no_records")));
-        co_return;
-    }
-    const int count = int(rows.size());
-    ListExportTexts texts{QStringLiteral("expenses.bulk_export_title"), QStringLiteral("expenses.bulk_export_confirm"),
-                          QStringLiteral("expenses.bulk_export"), QStringLiteral("expenses.bulk_export_exporting"),
-                          QStringLiteral("expenses.bulk_export_success")};
-    const QString baseName = expenseExportBaseName(Clock::now().millisSinceEpoch());
     auto bulk = deps_.bulkExport;
-    ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-        return bulk ? bulk(baseName, std::move(rows), report) : bulkExportExpenses(baseName, std::move(rows), report);
-    };
-    QCoro::Task<void> exporting = confirmAndRunListExport(
-        QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, std::move(texts),
-        deps_.confirmExport, std::move(run));
-    co_await std::move(exporting);
+    return exportListedRows<Expense>(
+        [repo = deps_.body.repo, filter = state_.value()] { return firstList(repo.watchExpenses(100000, filter)); },
+        QStringLiteral("expenses"), deps_.confirmExport,
+        [bulk](std::vector<Expense> rows) -> ListExportRun {
+            const QString baseName = expenseExportBaseName(Clock::now().millisSinceEpoch());
+            return [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
+                return bulk ? bulk(baseName, std::move(rows), report)
+                            : bulkExportExpenses(baseName, std::move(rows), report);
+            };
+        });
 }
 
 }  // namespace qw

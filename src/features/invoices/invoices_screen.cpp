@@ -1,8 +1,6 @@
 #include "features/invoices/invoices_screen.h"
 
 #include "core/async.h"
-#include "core/errors.h"
-#include "core/log.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
@@ -26,7 +24,6 @@
 #include "ui/style/palette.h"
 #include "ui/style/property_style.h"
 #include "ui/tappable_surface.h"
-#include "ui/toast.h"
 
 #include <QDateTime>
 
@@ -314,36 +311,19 @@ QCoro::Task<void> InvoicesScreen::pickDateRange() {
 }
 
 QCoro::Task<void> InvoicesScreen::bulkExport() {
-    QPointer<InvoicesScreen> self(this);
     InvoiceListFilters filters = invoiceListFiltersOf(invoiceListQueryOf(state_.value()));
     if (filters.searchText) filters.searchText = filters.searchText->trimmed();
-    std::vector<Invoice> rows;
-    try {
-        QCoro::Task<std::vector<Invoice>> reading = firstList(deps_.body.repo.watchList(100000, filters));
-        rows = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
-        co_return;
-    }
-    if (!self || closed()) co_return;
-    if (rows.empty()) {
-        showInfoToast(this, translate(QStringLiteral("invoices.bulk_export_no_records")));
-        co_return;
-    }
-    const int count = int(rows.size());
-    ListExportTexts texts{QStringLiteral("invoices.bulk_export_title"), QStringLiteral("invoices.bulk_export_confirm"),
-                          QStringLiteral("invoices.bulk_export"), QStringLiteral("invoices.bulk_export_exporting"),
-                          QStringLiteral("invoices.bulk_export_success")};
-    const QString baseName = invoiceExportBaseName(Clock::now().millisSinceEpoch());
     auto bulk = deps_.bulkExport;
-    ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-        return bulk ? bulk(baseName, std::move(rows), report) : bulkExportInvoices(baseName, std::move(rows), report);
-    };
-    QCoro::Task<void> exporting = confirmAndRunListExport(
-        QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, std::move(texts),
-        deps_.confirmExport, std::move(run));
-    co_await std::move(exporting);
+    return exportListedRows<Invoice>(
+        [repo = deps_.body.repo, filters] { return firstList(repo.watchList(100000, filters)); },
+        QStringLiteral("invoices"), deps_.confirmExport,
+        [bulk](std::vector<Invoice> rows) -> ListExportRun {
+            const QString baseName = invoiceExportBaseName(Clock::now().millisSinceEpoch());
+            return [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
+                return bulk ? bulk(baseName, std::move(rows), report)
+                            : bulkExportInvoices(baseName, std::move(rows), report);
+            };
+        });
 }
 
 void InvoicesScreen::followFocus(bool focused) {

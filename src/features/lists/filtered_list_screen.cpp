@@ -1,11 +1,15 @@
 #include "features/lists/filtered_list_screen.h"
 
+#include "core/errors.h"
+#include "core/log.h"
 #include "core/timer.h"
+#include "core/translations.h"
 #include "features/lists/list_search.h"
 #include "features/lists/module_lists.h"
 #include "ui/lists/search_input.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
+#include "ui/toast.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -70,6 +74,21 @@ ListDateChip* FilteredListScreen::addDateChip(QString namePrefix, const QString&
     chip->setObjectName(objectName);
     band_.top->addWidget(chip, 0, Qt::AlignVCenter);
     return chip;
+}
+
+void FilteredListScreen::listReadFailed(QPointer<FilteredListScreen> self, std::exception_ptr error) {
+    debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(error));
+    if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
+}
+
+void FilteredListScreen::nothingListed(const QString& prefix) {
+    showInfoToast(this, translate(prefix + QStringLiteral(".bulk_export_no_records")));
+}
+
+ListExportTexts FilteredListScreen::listExportTexts(const QString& prefix) {
+    const QString key = prefix + QStringLiteral(".bulk_export");
+    return {key + QStringLiteral("_title"), key + QStringLiteral("_confirm"), key, key + QStringLiteral("_exporting"),
+            key + QStringLiteral("_success")};
 }
 
 void FilteredListScreen::openAfterFirstFrame(std::function<void()> afterFirstFrame) {

@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/timestamps.h"
 #include "features/lists/list_date_chip.h"
+#include "features/lists/list_export.h"
 #include "features/lists/list_state.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/list_sort_menu.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -93,10 +95,43 @@ protected:
         });
     }
 
+    // Every row the list shows now, into one file (the add button's long press): a failed
+    // read says so, no rows says "<prefix>.bulk_export_no_records", else the question with
+    // the number of rows and the export `exportOf` makes of them. The texts are the
+    // prefix's "bulk_export_*" keys.
+    template <class T>
+    QCoro::Task<void> exportListedRows(std::function<QCoro::Task<std::vector<T>>()> read, QString prefix,
+                                       ListExportConfirm confirm,
+                                       std::function<ListExportRun(std::vector<T> rows)> exportOf) {
+        QPointer<FilteredListScreen> self(this);
+        std::vector<T> rows;
+        try {
+            QCoro::Task<std::vector<T>> reading = read();
+            rows = co_await std::move(reading);
+        } catch (...) {
+            listReadFailed(self, std::current_exception());
+            co_return;
+        }
+        if (!self || closed()) co_return;
+        if (rows.empty()) {
+            nothingListed(prefix);
+            co_return;
+        }
+        const int count = int(rows.size());
+        QCoro::Task<void> exporting = confirmAndRunListExport(
+            QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, listExportTexts(prefix),
+            std::move(confirm), exportOf(std::move(rows)));
+        co_await std::move(exporting);
+    }
+
     ScreenLifecycle* lifecycle_;
     std::unique_ptr<ListSearchDebounce> searchText_;
 
 private:
+    static void listReadFailed(QPointer<FilteredListScreen> self, std::exception_ptr error);
+    void nothingListed(const QString& prefix);
+    static ListExportTexts listExportTexts(const QString& prefix);
+
     std::function<void(const QString& location)> go_;
     Band band_;
 };
