@@ -472,17 +472,9 @@ QCoro::Task<void> ExpensesScreen::confirmNextPayment(RecurringReminder reminder)
 }
 
 QCoro::Task<void> ExpensesScreen::exportZip() {
-    auto bulk = deps_.bulkExport;
     return exportListedRows<Expense>(
         [repo = deps_.body.repo, filter = state_.value()] { return firstList(repo.watchExpenses(100000, filter)); },
-        QStringLiteral("expenses"), deps_.confirmExport,
-        [bulk](std::vector<Expense> rows) -> ListExportRun {
-            const QString baseName = expenseExportBaseName(Clock::now().millisSinceEpoch());
-            return [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-                return bulk ? bulk(baseName, std::move(rows), report)
-                            : bulkExportExpenses(baseName, std::move(rows), report);
-            };
-        });
+        QStringLiteral("expenses"), deps_.confirmExport, &expenseExportBaseName, deps_.bulkExport, &bulkExportExpenses);
 }
 
 }  // namespace qw

@@ -313,17 +313,9 @@ QCoro::Task<void> InvoicesScreen::pickDateRange() {
 QCoro::Task<void> InvoicesScreen::bulkExport() {
     InvoiceListFilters filters = invoiceListFiltersOf(invoiceListQueryOf(state_.value()));
     if (filters.searchText) filters.searchText = filters.searchText->trimmed();
-    auto bulk = deps_.bulkExport;
     return exportListedRows<Invoice>(
         [repo = deps_.body.repo, filters] { return firstList(repo.watchList(100000, filters)); },
-        QStringLiteral("invoices"), deps_.confirmExport,
-        [bulk](std::vector<Invoice> rows) -> ListExportRun {
-            const QString baseName = invoiceExportBaseName(Clock::now().millisSinceEpoch());
-            return [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-                return bulk ? bulk(baseName, std::move(rows), report)
-                            : bulkExportInvoices(baseName, std::move(rows), report);
-            };
-        });
+        QStringLiteral("invoices"), deps_.confirmExport, &invoiceExportBaseName, deps_.bulkExport, &bulkExportInvoices);
 }
 
 void InvoicesScreen::followFocus(bool focused) {

@@ -4,6 +4,7 @@
 // column with the header band (the search row over the filter rows) on top. Each screen adds
 // its own pieces into it in the order it shows them.
 #include "core/async.h"
+#include "core/timer.h"
 #include "core/timestamps.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_export.h"
@@ -30,6 +31,11 @@ class ListSortMenu;
 class ScreenLifecycle;
 class SearchInput;
 class TimerSource;
+
+// Writes the rows into the file "<baseName>.zip" with its progress; true when it was saved.
+template <class T>
+using ListedRowsExport =
+    std::function<QCoro::Task<bool>(QString baseName, std::vector<T> rows, ListExportProgress progress)>;
 
 class FilteredListScreen : public AppScaffold {
     Q_OBJECT
@@ -97,12 +103,13 @@ protected:
 
     // Every row the list shows now, into one file (the add button's long press): a failed
     // read says so, no rows says "<prefix>.bulk_export_no_records", else the question with
-    // the number of rows and the export `exportOf` makes of them. The texts are the
-    // prefix's "bulk_export_*" keys.
-    template <class T>
-    QCoro::Task<void> exportListedRows(std::function<QCoro::Task<std::vector<T>>()> read, QString prefix,
-                                       ListExportConfirm confirm,
-                                       std::function<ListExportRun(std::vector<T> rows)> exportOf) {
+    // the number of rows and the export (`exportRows`, `zipRows` when unset) under the base
+    // name of the time it starts. The texts are the prefix's "bulk_export_*" keys.
+    template <class T, class ZipDeps>
+    QCoro::Task<void>
+    exportListedRows(std::function<QCoro::Task<std::vector<T>>()> read, QString prefix, ListExportConfirm confirm,
+                     QString (*baseNameOf)(qint64 timeMs), ListedRowsExport<T> exportRows,
+                     QCoro::Task<bool> (*zipRows)(QString, std::vector<T>, ListExportProgress, ZipDeps)) {
         QPointer<FilteredListScreen> self(this);
         std::vector<T> rows;
         try {
@@ -118,9 +125,14 @@ protected:
             co_return;
         }
         const int count = int(rows.size());
+        const QString baseName = baseNameOf(Clock::now().millisSinceEpoch());
+        ListExportRun run = [exportRows, zipRows, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
+            return exportRows ? exportRows(baseName, std::move(rows), report)
+                              : zipRows(baseName, std::move(rows), report, ZipDeps{});
+        };
         QCoro::Task<void> exporting = confirmAndRunListExport(
             QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, listExportTexts(prefix),
-            std::move(confirm), exportOf(std::move(rows)));
+            std::move(confirm), std::move(run));
         co_await std::move(exporting);
     }
 
