@@ -235,7 +235,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     searchOptions.onClear = [this] { clearSearch(); };
     search_ = new SearchInput(std::move(searchOptions), header);
     search_->setObjectName(ExpenseTourKeys::search);
-    search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
+    search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { followFocus(on); }));
     top->addWidget(search_, 1);
     sort_ = addSortMenu(
         sortEntriesOf(expenseSortChoices()), QVariant::fromValue(int(state_.value().sort)),
@@ -299,7 +299,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
         reminderStream_.cancel();
         searchFocused(expensesListBodyConfig()).set(false);
     });
-    openAfterFirstFrame([this] { afterFirstFrame(); });
+    openAfterFirstFrame();
 }
 
 ExpensesScreen::~ExpensesScreen() { close(); }
@@ -334,7 +334,7 @@ void ExpensesScreen::clearSearch() {
     state_.update([](ExpenseListFilter& f) { f.searchText.clear(); });
 }
 
-void ExpensesScreen::setSearchFocused(bool focused) {
+void ExpensesScreen::followFocus(bool focused) {
     if (closed()) return;
     searchFocused(expensesListBodyConfig()).set(focused);
     chipsSection_->setCollapsed(focused);

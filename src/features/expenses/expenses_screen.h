@@ -28,13 +28,10 @@ namespace qw {
 
 class CollapsibleSection;
 class IconButtonBox;
-class ListSortMenu;
 class ReceiptScanPill;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
 class Timer;
-class TimerSource;
 template <class T> class RecordListView;
 
 using ExpensesListState = ListState<ExpenseListFilter>;
@@ -53,10 +50,7 @@ inline const QString kExpensesAddTour = QStringLiteral("expenses_add");
 QList<TourStep> expensesTourSteps();
 
 // The sort menu's orders in their order, with their label keys.
-struct ExpenseSortChoice {
-    ExpenseSort sort;
-    const char* labelKey;
-};
+using ExpenseSortChoice = ListSortChoice<ExpenseSort>;
 const QList<ExpenseSortChoice>& expenseSortChoices();
 
 // The screen's opening filter: a "q" that is not blank searches every date;
@@ -180,9 +174,9 @@ private:
     void onTextChanged(const QString& text);
     void clearSearch();
     void setFieldText(const QString& text);
-    void setSearchFocused(bool focused);
-    void afterFirstFrame();
-    void refreshControls();
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
+    void refreshControls() override;
     // The add button: the new-expense form as a page, awaited.
     QCoro::Task<void> openCreate();
     void startTourOnce();

@@ -272,21 +272,13 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
     fab_->mainButton()->setOnLongPress([this] { detach(bulkExport(), this, QStringLiteral("InvoicesScreen")); });
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
-    connect(&state_, &ListStateBase::changed, this, [this] { refreshControls(); });
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        date_->forget();
-        refreshControls();
-    });
+    followControls(state_);
     // The route's search shows at once, before the first frame.
     if (route_.search && !route_.search->trimmed().isEmpty()) {
         searchText_->show(*route_.search);
         state_.update([&](InvoicesListValues& s) { s.searchText = *route_.search; });
     }
-    refreshControls();
-    releaseSearchWith(search_, invoicesListBodyConfig());
-    openAfterFirstFrame([this] { afterFirstFrame(); });
+    openControls(invoicesListBodyConfig());
 }
 
 InvoicesScreen::~InvoicesScreen() { close(); }

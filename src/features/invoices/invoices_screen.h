@@ -28,13 +28,10 @@ namespace qw {
 class CollapsibleSection;
 class IconButtonBox;
 class ListCountCard;
-class ListSortMenu;
 class LiveCount;
 class OptionChip;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 // What the list screen's controls hold; the client comes from the route and is not changed.
 struct InvoicesListValues {
@@ -56,17 +53,11 @@ ListStream<qint64> invoiceCountByFilter(const lists::InvoiceListQuery& q, const 
 ListStream<qint64> openInvoiceCountByFilter(const lists::InvoiceListQuery& q, const InvoiceRepo& repo);
 
 // The sort menu's orders in their order, with their label keys.
-struct InvoiceSortChoice {
-    InvoiceSort sort;
-    const char* labelKey;
-};
+using InvoiceSortChoice = ListSortChoice<InvoiceSort>;
 const QList<InvoiceSortChoice>& invoiceSortChoices();
 
 // The status chips in their order: the status a tap sets (null: all) and the label key.
-struct InvoiceStatusChip {
-    const char* value;
-    const char* labelKey;
-};
+using InvoiceStatusChip = ListFilterChip;
 const QList<InvoiceStatusChip>& invoiceStatusChips();
 
 // The count card's amber note: "<open> <overdue> / <sent>", empty while nothing is open.
@@ -176,9 +167,9 @@ public:
     QCoro::Task<void> bulkExport();
 
 private:
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
     void startTour();
     QCoro::Task<void> onCreateAction();
 

@@ -236,18 +236,10 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
         [this] { detach(runPageOpener(deps_.openRefunded), this, QStringLiteral("JobsScreen")); });
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
     // A search typed earlier in this run shows again.
     searchText_->show(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        date_->forget();
-        refreshControls();
-    });
-    refreshControls();
-    releaseSearchWith(search_, jobsListBodyConfig());
-    openAfterFirstFrame([this] { afterFirstFrame(); });
+    followControls(state());
+    openControls(jobsListBodyConfig());
 }
 
 JobsScreen::~JobsScreen() { close(); }

@@ -29,27 +29,16 @@
 namespace qw {
 
 class CollapsibleSection;
-class IconButtonBox;
-class ListSortMenu;
-class ListDateChip;
 class OptionChip;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 // The sort menu's orders in their order, with their label keys.
-struct JobSortChoice {
-    JobSort sort;
-    const char* labelKey;
-};
+using JobSortChoice = ListSortChoice<JobSort>;
 const QList<JobSortChoice>& jobSortChoices();
 
 // The status chips in their order: the value a tap writes and the label key.
-struct JobStatusChip {
-    const char* value;
-    const char* labelKey;
-};
+using JobStatusChip = ListFilterChip;
 const QList<JobStatusChip>& jobStatusChips();
 
 // The date chip's text: "jobs.date_filter" without dates, else the two days by
@@ -168,9 +157,9 @@ public:
     void clearDateRange();
 
 private:
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
     void startJobsTour();
     void endTour(bool completed);
 

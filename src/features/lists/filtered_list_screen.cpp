@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/lists/list_search.h"
 #include "features/lists/module_lists.h"
+#include "ui/date_helpers.h"
 #include "ui/lists/search_input.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
@@ -54,9 +55,9 @@ void FilteredListScreen::releaseSearchWith(SearchInput* field, const ListBodyCon
 }
 
 SearchInput* FilteredListScreen::addSearchField(const QString& objectName, const QString& hint) {
-    SearchInput* field = searchText_->createField(objectName, band_.header, hint);
-    band_.top->addWidget(field, 1);
-    return field;
+    searchField_ = searchText_->createField(objectName, band_.header, hint);
+    band_.top->addWidget(searchField_, 1);
+    return searchField_;
 }
 
 ListSortMenu* FilteredListScreen::addSortMenu(QList<ListSortEntry> entries, QVariant current,
@@ -70,10 +71,10 @@ ListSortMenu* FilteredListScreen::addSortMenu(QList<ListSortEntry> entries, QVar
 
 ListDateChip* FilteredListScreen::addDateChip(QString namePrefix, const QString& objectName,
                                               std::function<void()> onPick, std::function<void()> onClear) {
-    auto* chip = new ListDateChip(std::move(namePrefix), std::move(onPick), std::move(onClear), band_.header);
-    chip->setObjectName(objectName);
-    band_.top->addWidget(chip, 0, Qt::AlignVCenter);
-    return chip;
+    dateChip_ = new ListDateChip(std::move(namePrefix), std::move(onPick), std::move(onClear), band_.header);
+    dateChip_->setObjectName(objectName);
+    band_.top->addWidget(dateChip_, 0, Qt::AlignVCenter);
+    return dateChip_;
 }
 
 void FilteredListScreen::listReadFailed(QPointer<FilteredListScreen> self, std::exception_ptr error) {
@@ -91,9 +92,26 @@ ListExportTexts FilteredListScreen::listExportTexts(const QString& prefix) {
             key + QStringLiteral("_success")};
 }
 
-void FilteredListScreen::openAfterFirstFrame(std::function<void()> afterFirstFrame) {
+void FilteredListScreen::followControls(ListStateBase& state) {
+    searchField_->onFocusChange([this](bool focused) { followFocus(focused); });
+    connect(&state, &ListStateBase::changed, this, [this] { refreshControls(); });
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+        if (closed()) return;
+        redrawForFormat();
+        dateChip_->forget();
+        refreshControls();
+    });
+}
+
+void FilteredListScreen::openControls(const ListBodyConfig& list) {
+    refreshControls();
+    releaseSearchWith(searchField_, list);
+    openAfterFirstFrame();
+}
+
+void FilteredListScreen::openAfterFirstFrame() {
     lifecycle_->open();
-    lifecycle_->afterFirstFrame(std::move(afterFirstFrame));
+    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 }  // namespace qw

@@ -32,6 +32,19 @@ class ScreenLifecycle;
 class SearchInput;
 class TimerSource;
 
+// One order of a list's sort menu with its label key.
+template <class Sort> struct ListSortChoice {
+    Sort sort;
+    const char* labelKey;
+};
+
+// One filter chip: the value a tap sets (null for "all" where the list allows it) and its
+// label key.
+struct ListFilterChip {
+    const char* value;
+    const char* labelKey;
+};
+
 // Writes the rows into the file "<baseName>.zip" with its progress; true when it was saved.
 template <class T>
 using ListedRowsExport =
@@ -65,6 +78,14 @@ public:
     void close();
 
 protected:
+    // The screen's controls drawn from the held values, the search field's focus, and what
+    // runs once the first frame is drawn.
+    virtual void refreshControls() = 0;
+    virtual void followFocus(bool focused) = 0;
+    virtual void afterFirstFrame() = 0;
+    // What is drawn anew on a changed date format before the controls.
+    virtual void redrawForFormat() {}
+
     bool closed() const;
     const Band& band() const { return band_; }
     // While the screen is released the list's search-focus flag drops with the focus, and a
@@ -77,8 +98,14 @@ protected:
                               std::function<void(const QVariant&)> onChosen, const QString& objectName);
     ListDateChip* addDateChip(QString namePrefix, const QString& objectName, std::function<void()> onPick,
                               std::function<void()> onClear);
-    // Opens the screen; `afterFirstFrame` runs once it has been drawn.
-    void openAfterFirstFrame(std::function<void()> afterFirstFrame);
+    // The controls follow the held values and the date format (the date chip drawn anew);
+    // the search field's focus goes to followFocus.
+    void followControls(ListStateBase& state);
+    // Draws the controls and opens the screen; its release drops the search and the list's
+    // search-focus flag.
+    void openControls(const ListBodyConfig& list);
+    // Opens the screen; afterFirstFrame runs once it has been drawn.
+    void openAfterFirstFrame();
 
     // The held range of values with `fromDay` and `toDay`.
     template <class V> static void clearHeldRange(ListState<V>& state) {
@@ -146,6 +173,8 @@ private:
 
     std::function<void(const QString& location)> go_;
     Band band_;
+    SearchInput* searchField_ = nullptr;
+    ListDateChip* dateChip_ = nullptr;
 };
 
 }  // namespace qw

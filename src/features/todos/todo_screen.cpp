@@ -153,24 +153,17 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
     searchText_->show(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
-    // Dates follow a changed date format: the chip and the rows are drawn again.
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        buildLists();
-        date_->forget();
-        refreshControls();
-    });
-    refreshControls();
-    releaseSearchWith(search_, todosListBodyConfig());
-    openAfterFirstFrame([this] { afterFirstFrame(); });
+    followControls(state());
+    openControls(todosListBodyConfig());
 }
 
 TodoScreen::~TodoScreen() { close(); }
 
 TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
+
+// Dates follow a changed date format: the rows are drawn again.
+void TodoScreen::redrawForFormat() { buildLists(); }
 
 void TodoScreen::buildLists() {
     for (TodoListBody* old : {open_, done_})

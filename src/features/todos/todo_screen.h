@@ -20,25 +20,15 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
 class QStackedWidget;
 
 namespace qw {
 
-class IconButtonBox;
-class ListSortMenu;
-class ListDateChip;
-class OptionChip;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 class TodoStatusTabs;
 
-struct TodoSortChoice {
-    TodoSort sort;
-    const char* labelKey;
-};
+using TodoSortChoice = ListSortChoice<TodoSort>;
 // The sort menu's orders in their order.
 const QList<TodoSortChoice>& todoSortChoices();
 
@@ -125,9 +115,10 @@ public:
 
 private:
     void buildLists();
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
+    void redrawForFormat() override;
     void maybeStartTour();
 
     std::optional<QString> action_;
