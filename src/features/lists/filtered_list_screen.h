@@ -27,7 +27,6 @@ namespace qw {
 struct ListBodyConfig;
 class ListDateChip;
 class ListSearchDebounce;
-class ListSortMenu;
 class ScreenLifecycle;
 class SearchInput;
 class TimerSource;
@@ -88,9 +87,6 @@ protected:
 
     bool closed() const;
     const Band& band() const { return band_; }
-    // While the screen is released the list's search-focus flag drops with the focus, and a
-    // pending search is dropped.
-    void releaseSearchWith(SearchInput* field, const ListBodyConfig& list);
     // The search row's pieces, each added after the ones already there. The field types into
     // the debounced search; an empty hint is the field's own.
     SearchInput* addSearchField(const QString& objectName, const QString& hint = {});
@@ -167,6 +163,9 @@ protected:
     std::unique_ptr<ListSearchDebounce> searchText_;
 
 private:
+    // While the screen is released the list's search-focus flag drops with the focus, and a
+    // pending search is dropped.
+    void releaseSearchWith(SearchInput* field, const ListBodyConfig& list);
     static void listReadFailed(QPointer<FilteredListScreen> self, std::exception_ptr error);
     void nothingListed(const QString& prefix);
     static ListExportTexts listExportTexts(const QString& prefix);
