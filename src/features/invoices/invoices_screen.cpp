@@ -146,7 +146,7 @@ InvoicesListBody::InvoicesListBody(Deps deps, QWidget* parent)
     countCard_ =
         new ListCountCard(total_, QStringLiteral("receipt"), Palette::primary, QStringLiteral("menu.invoices"));
     countCard_->setObjectName(QStringLiteral("invoicesCountSummary"));
-    static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+    placeListCountCard(header(), countCard_);
     connect(open_, &LiveCount::countChanged, this, [this] { showOpenNote(); });
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Invoice& i) { return std::optional<Instant>(i.createdAt); });
@@ -176,13 +176,9 @@ void InvoicesListBody::followQuery() {
     query_ = next;
     auto& provider = deps_.provider ? *deps_.provider : invoicesListProvider();
     show(provider.watch(query_), QVariant::fromValue(invoiceQueryKey(query_)), invoicesEmptyView(query_));
-    // The sort does not change the counts: their queries keep running.
-    lists::InvoiceListQuery counted = query_;
-    counted.sort = InvoiceSort::recent;
-    if (countedQuery_ && *countedQuery_ == counted) return;
-    countedQuery_ = counted;
-    total_->follow(invoiceCountByFilter(counted, deps_.repo));
-    open_->follow(openInvoiceCountByFilter(counted, deps_.repo));
+    if (!countedQueryChanged(countedQuery_, query_, InvoiceSort::recent)) return;
+    total_->follow(invoiceCountByFilter(*countedQuery_, deps_.repo));
+    open_->follow(openInvoiceCountByFilter(*countedQuery_, deps_.repo));
 }
 
 // ---------------------------------------------------------------- tour

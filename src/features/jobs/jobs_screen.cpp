@@ -117,7 +117,7 @@ JobsListBody::JobsListBody(Deps deps, bool refunded, QWidget* parent)
         total_ = new LiveCount(this);
         open_ = new LiveCount(this);
         countCard_ = new JobsCountSummary(total_, open_);
-        static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+        placeListCountCard(header(), countCard_);
     }
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Job& j) { return std::optional<Instant>(j.createdAt); });
@@ -151,12 +151,7 @@ void JobsListBody::followQuery() {
     auto& provider = deps_.provider ? *deps_.provider : jobsListProvider();
     show(provider.watch(query_), QVariant::fromValue(jobQueryKey(query_)),
          refunded_ ? refundedJobsEmptyView() : jobsEmptyView(query_));
-    if (!total_) return;
-    // The sort does not change the counts: their queries keep running.
-    lists::JobListQuery counted = query_;
-    counted.sort = JobSort::recent;
-    if (countedQuery_ && *countedQuery_ == counted) return;
-    countedQuery_ = counted;
+    if (!total_ || !countedQueryChanged(countedQuery_, query_, JobSort::recent)) return;
     const JobListFilters filters = jobListFiltersOf(query_);
     total_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, false));
     open_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, true));

@@ -20,6 +20,10 @@ namespace qw {
 
 namespace LM = ListMetrics;
 
+void placeListCountCard(QWidget* row, QWidget* card) {
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, card, 0, Qt::AlignLeft | Qt::AlignTop);
+}
+
 FilteredListScreen::FilteredListScreen(Frame frame, QWidget* parent)
     : AppScaffold(frame.title, new QWidget, parent), go_(std::move(frame.go)) {
     setObjectName(frame.objectName);

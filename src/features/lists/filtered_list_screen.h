@@ -44,6 +44,18 @@ struct ListFilterChip {
     const char* labelKey;
 };
 
+// Puts a list body's count card first in the row above its rows.
+void placeListCountCard(QWidget* row, QWidget* card);
+
+// The counts follow the list's query without its order: a new sort keeps their queries
+// running. True when `counted` took `query` anew.
+template <class Q, class Sort> bool countedQueryChanged(std::optional<Q>& counted, Q query, Sort anyOrder) {
+    query.sort = anyOrder;
+    if (counted && *counted == query) return false;
+    counted = std::move(query);
+    return true;
+}
+
 // Writes the rows into the file "<baseName>.zip" with its progress; true when it was saved.
 template <class T>
 using ListedRowsExport =
