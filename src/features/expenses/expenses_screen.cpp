@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
@@ -222,44 +221,26 @@ QList<TourStep> expensesTourSteps() {
 
 ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                                QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.expenses")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("menu.expenses")), QStringLiteral("expensesScreen"), deps.timers, nullptr, deps.go},
+          parent),
       action_(std::move(action)),
       deps_(std::move(deps)),
       state_(initialExpenseFilter(initialSearch, deps_.now ? deps_.now() : Clock::now())) {
-    setObjectName(QStringLiteral("expensesScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     searchTimer_ = timers.create();
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
+    const auto [column, header, headerColumn, top] = band();
     SearchInput::Options searchOptions;
     searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
     searchOptions.onClear = [this] { clearSearch(); };
     search_ = new SearchInput(std::move(searchOptions), header);
     search_->setObjectName(ExpenseTourKeys::search);
-    search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
+    search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { followFocus(on); }));
     top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const ExpenseSortChoice& c : expenseSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
-        sorts, QVariant::fromValue(int(state_.value().sort)),
+    sort_ = addSortMenu(
+        sortEntriesOf(expenseSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](ExpenseListFilter& f) { f.sort = ExpenseSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(QStringLiteral("expensesSort"));
-    sort_->setFixedWidth(LM::listSortMenuWidth);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
+        ExpenseTourKeys::sort);
     if (deps_.openScanned) {
         scan_ = new ReceiptScanPill([this] { detach(startReceiptScan(), this, QStringLiteral("ExpensesScreen")); },
                                     EM::dateButtonSide, header);
@@ -318,17 +299,12 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
         reminderStream_.cancel();
         searchFocused(expensesListBodyConfig()).set(false);
     });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    openAfterFirstFrame();
 }
 
 ExpensesScreen::~ExpensesScreen() { close(); }
 
-bool ExpensesScreen::closed() const { return lifecycle_->isClosed(); }
-
 Instant ExpensesScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
-
-void ExpensesScreen::close() { lifecycle_->release(); }
 
 void ExpensesScreen::refreshControls() {
     const ExpenseListFilter& f = state_.value();
@@ -358,7 +334,7 @@ void ExpensesScreen::clearSearch() {
     state_.update([](ExpenseListFilter& f) { f.searchText.clear(); });
 }
 
-void ExpensesScreen::setSearchFocused(bool focused) {
+void ExpensesScreen::followFocus(bool focused) {
     if (closed()) return;
     searchFocused(expensesListBodyConfig()).set(focused);
     chipsSection_->setCollapsed(focused);
@@ -496,34 +472,9 @@ QCoro::Task<void> ExpensesScreen::confirmNextPayment(RecurringReminder reminder)
 }
 
 QCoro::Task<void> ExpensesScreen::exportZip() {
-    QPointer<ExpensesScreen> self(this);
-    std::vector<Expense> rows;
-    try {
-        QCoro::Task<std::vector<Expense>> reading = firstList(deps_.body.repo.watchExpenses(100000, state_.value()));
-        rows = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
-        co_return;
-    }
-    if (!self || closed()) co_return;
-    if (rows.empty()) {
-        showInfoToast(this, translate(QStringLiteral("expenses.bulk_export_no_records")));
-        co_return;
-    }
-    const int count = int(rows.size());
-    ListExportTexts texts{QStringLiteral("expenses.bulk_export_title"), QStringLiteral("expenses.bulk_export_confirm"),
-                          QStringLiteral("expenses.bulk_export"), QStringLiteral("expenses.bulk_export_exporting"),
-                          QStringLiteral("expenses.bulk_export_success")};
-    const QString baseName = expenseExportBaseName(Clock::now().millisSinceEpoch());
-    auto bulk = deps_.bulkExport;
-    ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-        return bulk ? bulk(baseName, std::move(rows), report) : bulkExportExpenses(baseName, std::move(rows), report);
-    };
-    QCoro::Task<void> exporting = confirmAndRunListExport(
-        QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, std::move(texts),
-        deps_.confirmExport, std::move(run));
-    co_await std::move(exporting);
+    return exportListedRows<Expense>(
+        [repo = deps_.body.repo, filter = state_.value()] { return firstList(repo.watchExpenses(100000, filter)); },
+        QStringLiteral("expenses"), deps_.confirmExport, &expenseExportBaseName, deps_.bulkExport, &bulkExportExpenses);
 }
 
 }  // namespace qw

@@ -9,6 +9,7 @@
 #include "features/expenses/expense_zip_export.h"
 #include "features/expenses/receipt_scan_flow.h"
 #include "features/expenses/recurring_expenses.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/expense.h"
@@ -25,17 +26,12 @@
 
 namespace qw {
 
-class ScreenLifecycle;
-
 class CollapsibleSection;
 class IconButtonBox;
-class ListSortMenu;
 class ReceiptScanPill;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
 class Timer;
-class TimerSource;
 template <class T> class RecordListView;
 
 using ExpensesListState = ListState<ExpenseListFilter>;
@@ -54,10 +50,7 @@ inline const QString kExpensesAddTour = QStringLiteral("expenses_add");
 QList<TourStep> expensesTourSteps();
 
 // The sort menu's orders in their order, with their label keys.
-struct ExpenseSortChoice {
-    ExpenseSort sort;
-    const char* labelKey;
-};
+using ExpenseSortChoice = ListSortChoice<ExpenseSort>;
 const QList<ExpenseSortChoice>& expenseSortChoices();
 
 // The screen's opening filter: a "q" that is not blank searches every date;
@@ -111,7 +104,7 @@ private:
     CollapsibleSection* totalsSection_;
 };
 
-class ExpensesScreen : public AppScaffold {
+class ExpensesScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -166,8 +159,6 @@ public:
     CollapsibleSection* bannerSection() const { return bannerSection_; }
     // Expense ids whose next payment is being made.
     const QSet<QString>& nextPaymentBusy() const { return nextPaymentBusy_; }
-    // Releases the screen: pending timers and late answers do nothing.
-    void close();
 
     // The banner's create action for one reminder.
     QCoro::Task<void> confirmNextPayment(RecurringReminder reminder);
@@ -183,20 +174,18 @@ private:
     void onTextChanged(const QString& text);
     void clearSearch();
     void setFieldText(const QString& text);
-    void setSearchFocused(bool focused);
-    void afterFirstFrame();
-    void refreshControls();
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
+    void refreshControls() override;
     // The add button: the new-expense form as a page, awaited.
     QCoro::Task<void> openCreate();
     void startTourOnce();
     void runExpensesTour();
     Instant now() const;
-    bool closed() const;
 
     std::optional<QString> action_;
     Deps deps_;
     ExpensesListState state_;
-    ScreenLifecycle* lifecycle_;
     bool settingField_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;

@@ -1,8 +1,6 @@
 #include "features/invoices/invoices_screen.h"
 
 #include "core/async.h"
-#include "core/errors.h"
-#include "core/log.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
@@ -20,14 +18,12 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
-#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/property_style.h"
 #include "ui/tappable_surface.h"
-#include "ui/toast.h"
 
 #include <QDateTime>
 
@@ -150,7 +146,7 @@ InvoicesListBody::InvoicesListBody(Deps deps, QWidget* parent)
     countCard_ =
         new ListCountCard(total_, QStringLiteral("receipt"), Palette::primary, QStringLiteral("menu.invoices"));
     countCard_->setObjectName(QStringLiteral("invoicesCountSummary"));
-    static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+    placeListCountCard(header(), countCard_);
     connect(open_, &LiveCount::countChanged, this, [this] { showOpenNote(); });
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Invoice& i) { return std::optional<Instant>(i.createdAt); });
@@ -180,13 +176,9 @@ void InvoicesListBody::followQuery() {
     query_ = next;
     auto& provider = deps_.provider ? *deps_.provider : invoicesListProvider();
     show(provider.watch(query_), QVariant::fromValue(invoiceQueryKey(query_)), invoicesEmptyView(query_));
-    // The sort does not change the counts: their queries keep running.
-    lists::InvoiceListQuery counted = query_;
-    counted.sort = InvoiceSort::recent;
-    if (countedQuery_ && *countedQuery_ == counted) return;
-    countedQuery_ = counted;
-    total_->follow(invoiceCountByFilter(counted, deps_.repo));
-    open_->follow(openInvoiceCountByFilter(counted, deps_.repo));
+    if (!countedQueryChanged(countedQuery_, query_, InvoiceSort::recent)) return;
+    total_->follow(invoiceCountByFilter(*countedQuery_, deps_.repo));
+    open_->follow(openInvoiceCountByFilter(*countedQuery_, deps_.repo));
 }
 
 // ---------------------------------------------------------------- tour
@@ -206,53 +198,26 @@ QList<TourStep> invoicesTourSteps() {
 // ---------------------------------------------------------------- screen
 
 InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("invoices.title")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("invoices.title")), QStringLiteral("invoicesScreen"), deps.timers,
+           [this](const QString& text) { state_.update([&](InvoicesListValues& s) { s.searchText = text; }); },
+           deps.go},
+          parent),
       route_(std::move(route)),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("invoicesScreen"));
     // The client of the route is fixed for this opening; the rest starts empty.
     if (route_.client && !route_.client->isEmpty())
         state_.update([&](InvoicesListValues& s) { s.clientId = route_.client; });
     deps_.body.state = &state_;
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state_.update([&](InvoicesListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
-    SearchInput::Options searchOptions;
-    searchOptions.onChanged = [this](const QString& text) { searchText_->typed(text); };
-    searchOptions.onClear = [this] { searchText_->cleared(); };
-    search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
-    search_->setObjectName(InvoicesTourKeys::search);
-    top->addWidget(search_, 1);
-    QList<ListSortEntry> sorts;
-    for (const InvoiceSortChoice& c : invoiceSortChoices())
-        sorts << ListSortEntry{QVariant::fromValue(int(c.sort)), QString::fromLatin1(c.labelKey)};
-    sort_ = new ListSortMenu(
-        sorts, QVariant::fromValue(int(state_.value().sort)),
+    const auto [column, header, headerColumn, top] = band();
+    search_ = addSearchField(InvoicesTourKeys::search);
+    sort_ = addSortMenu(
+        sortEntriesOf(invoiceSortChoices()), QVariant::fromValue(int(state_.value().sort)),
         [this](const QVariant& v) { state_.update([&](InvoicesListValues& s) { s.sort = InvoiceSort(v.toInt()); }); },
-        header);
-    sort_->setObjectName(InvoicesTourKeys::sort);
-    sort_->setFixedWidth(LM::listSortMenuWidth);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("invoices"), [this] { detach(pickDateRange(), this, QStringLiteral("InvoicesScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(InvoicesTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        InvoicesTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("invoices"), InvoicesTourKeys::dateFilter,
+        [this] { detach(pickDateRange(), this, QStringLiteral("InvoicesScreen")); }, [this] { clearDateRange(); });
     settings_ = new IconButtonBox(
         QStringLiteral("settings"), IconSize::lg, Palette::textSecondary, ListPalette::smallIconButtonFill,
         Radius::control, Spacing::sm,
@@ -303,32 +268,16 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
     fab_->mainButton()->setOnLongPress([this] { detach(bulkExport(), this, QStringLiteral("InvoicesScreen")); });
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
-    connect(&state_, &ListStateBase::changed, this, [this] { refreshControls(); });
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        date_->forget();
-        refreshControls();
-    });
+    followControls(state_);
     // The route's search shows at once, before the first frame.
     if (route_.search && !route_.search->trimmed().isEmpty()) {
         searchText_->show(*route_.search);
         state_.update([&](InvoicesListValues& s) { s.searchText = *route_.search; });
     }
-    refreshControls();
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(invoicesListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    openControls(invoicesListBodyConfig());
 }
 
 InvoicesScreen::~InvoicesScreen() { close(); }
-
-void InvoicesScreen::close() { lifecycle_->release(); }
-
-bool InvoicesScreen::closed() const { return lifecycle_->isClosed(); }
 
 OptionChip* InvoicesScreen::dateChipForTest() const { return date_->chip(); }
 
@@ -343,57 +292,18 @@ void InvoicesScreen::refreshControls() {
     date_->showRange(invoicesDateChipText(v), v.fromDay || v.toDay);
 }
 
-void InvoicesScreen::clearDateRange() {
-    state_.update([](InvoicesListValues& s) {
-        s.fromDay.reset();
-        s.toDay.reset();
-    });
-}
+void InvoicesScreen::clearDateRange() { clearHeldRange(state_); }
 
 QCoro::Task<void> InvoicesScreen::pickDateRange() {
-    const LifeGuard alive(this);
-    const InvoicesListValues v = state_.value();
-    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
-        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
-    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
-    if (!alive || closed() || !picked) co_return;
-    state_.update([&](InvoicesListValues& s) {
-        s.fromDay = picked->first;
-        s.toDay = picked->second;
-    });
+    return pickHeldRange(state_, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
 }
 
 QCoro::Task<void> InvoicesScreen::bulkExport() {
-    QPointer<InvoicesScreen> self(this);
     InvoiceListFilters filters = invoiceListFiltersOf(invoiceListQueryOf(state_.value()));
     if (filters.searchText) filters.searchText = filters.searchText->trimmed();
-    std::vector<Invoice> rows;
-    try {
-        QCoro::Task<std::vector<Invoice>> reading = firstList(deps_.body.repo.watchList(100000, filters));
-        rows = co_await std::move(reading);
-    } catch (...) {
-        debugLog(QStringLiteral("[BulkExport] list read failed: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, translate(QStringLiteral("errors.export_failed")));
-        co_return;
-    }
-    if (!self || closed()) co_return;
-    if (rows.empty()) {
-        showInfoToast(this, translate(QStringLiteral("invoices.bulk_export_no_records")));
-        co_return;
-    }
-    const int count = int(rows.size());
-    ListExportTexts texts{QStringLiteral("invoices.bulk_export_title"), QStringLiteral("invoices.bulk_export_confirm"),
-                          QStringLiteral("invoices.bulk_export"), QStringLiteral("invoices.bulk_export_exporting"),
-                          QStringLiteral("invoices.bulk_export_success")};
-    const QString baseName = invoiceExportBaseName(Clock::now().millisSinceEpoch());
-    auto bulk = deps_.bulkExport;
-    ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
-        return bulk ? bulk(baseName, std::move(rows), report) : bulkExportInvoices(baseName, std::move(rows), report);
-    };
-    QCoro::Task<void> exporting = confirmAndRunListExport(
-        QPointer<QWidget>(this), [self] { return self && !self->closed(); }, count, std::move(texts),
-        deps_.confirmExport, std::move(run));
-    co_await std::move(exporting);
+    return exportListedRows<Invoice>(
+        [repo = deps_.body.repo, filters] { return firstList(repo.watchList(100000, filters)); },
+        QStringLiteral("invoices"), deps_.confirmExport, &invoiceExportBaseName, deps_.bulkExport, &bulkExportInvoices);
 }
 
 void InvoicesScreen::followFocus(bool focused) {

@@ -8,6 +8,7 @@
 #include "features/invoices/invoice_bulk_export.h"
 #include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
@@ -27,15 +28,10 @@ namespace qw {
 class CollapsibleSection;
 class IconButtonBox;
 class ListCountCard;
-class ListSearchDebounce;
-class ListSortMenu;
 class LiveCount;
 class OptionChip;
-class ScreenLifecycle;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 // What the list screen's controls hold; the client comes from the route and is not changed.
 struct InvoicesListValues {
@@ -57,17 +53,11 @@ ListStream<qint64> invoiceCountByFilter(const lists::InvoiceListQuery& q, const 
 ListStream<qint64> openInvoiceCountByFilter(const lists::InvoiceListQuery& q, const InvoiceRepo& repo);
 
 // The sort menu's orders in their order, with their label keys.
-struct InvoiceSortChoice {
-    InvoiceSort sort;
-    const char* labelKey;
-};
+using InvoiceSortChoice = ListSortChoice<InvoiceSort>;
 const QList<InvoiceSortChoice>& invoiceSortChoices();
 
 // The status chips in their order: the status a tap sets (null: all) and the label key.
-struct InvoiceStatusChip {
-    const char* value;
-    const char* labelKey;
-};
+using InvoiceStatusChip = ListFilterChip;
 const QList<InvoiceStatusChip>& invoiceStatusChips();
 
 // The count card's amber note: "<open> <overdue> / <sent>", empty while nothing is open.
@@ -121,7 +111,7 @@ inline const QString add = QStringLiteral("invoicesAdd");
 
 QList<TourStep> invoicesTourSteps();
 
-class InvoicesScreen : public AppScaffold {
+class InvoicesScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -175,20 +165,17 @@ public:
     void clearDateRange();
     // Every document the list shows now, into one ZIP.
     QCoro::Task<void> bulkExport();
-    void close();
 
 private:
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
     void startTour();
     QCoro::Task<void> onCreateAction();
-    bool closed() const;
 
     Route route_;
     Deps deps_;
     InvoicesListState state_;
-    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
@@ -198,7 +185,6 @@ private:
     CollapsibleSection* chipsSection_;
     InvoicesListBody* list_;
     SpeedDialFab* fab_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw

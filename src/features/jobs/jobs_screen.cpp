@@ -19,7 +19,6 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
-#include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
@@ -118,7 +117,7 @@ JobsListBody::JobsListBody(Deps deps, bool refunded, QWidget* parent)
         total_ = new LiveCount(this);
         open_ = new LiveCount(this);
         countCard_ = new JobsCountSummary(total_, open_);
-        static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+        placeListCountCard(header(), countCard_);
     }
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Job& j) { return std::optional<Instant>(j.createdAt); });
@@ -152,12 +151,7 @@ void JobsListBody::followQuery() {
     auto& provider = deps_.provider ? *deps_.provider : jobsListProvider();
     show(provider.watch(query_), QVariant::fromValue(jobQueryKey(query_)),
          refunded_ ? refundedJobsEmptyView() : jobsEmptyView(query_));
-    if (!total_) return;
-    // The sort does not change the counts: their queries keep running.
-    lists::JobListQuery counted = query_;
-    counted.sort = JobSort::recent;
-    if (countedQuery_ && *countedQuery_ == counted) return;
-    countedQuery_ = counted;
+    if (!total_ || !countedQueryChanged(countedQuery_, query_, JobSort::recent)) return;
     const JobListFilters filters = jobListFiltersOf(query_);
     total_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, false));
     open_->follow(deps_.repo.countJobs(searchTextOf(query_.searchText), filters, true));
@@ -187,40 +181,21 @@ QList<TourStep> jobsTourSteps() {
 // ---------------------------------------------------------------- screen
 
 JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("common.jobs")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("common.jobs")), QStringLiteral("jobsScreen"), deps.timers,
+           [this](const QString& text) { state().update([&](JobsListValues& s) { s.searchText = text; }); }, deps.go},
+          parent),
       route_(std::move(route)),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("jobsScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](JobsListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
-    search_ = searchText_->createField(JobsTourKeys::search, header);
-    top->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(jobSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
+    const auto [column, header, headerColumn, top] = band();
+    search_ = addSearchField(JobsTourKeys::search);
+    sort_ = addSortMenu(
+        sortEntriesOf(jobSortChoices()), QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](JobsListValues& s) { s.sort = JobSort(v.toInt()); }); },
-        JobsTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("jobs"), [this] { detach(pickJobsDateRange(), this, QStringLiteral("JobsScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(JobsTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        JobsTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("jobs"), JobsTourKeys::dateFilter,
+        [this] { detach(pickJobsDateRange(), this, QStringLiteral("JobsScreen")); }, [this] { clearDateRange(); });
     headerColumn->addLayout(top);
 
     // The status chips scroll sideways in one line and fold away while searching.
@@ -256,29 +231,13 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
         [this] { detach(runPageOpener(deps_.openRefunded), this, QStringLiteral("JobsScreen")); });
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
     // A search typed earlier in this run shows again.
     searchText_->show(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        date_->forget();
-        refreshControls();
-    });
-    refreshControls();
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(jobsListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    followControls(state());
+    openControls(jobsListBodyConfig());
 }
 
 JobsScreen::~JobsScreen() { close(); }
-
-void JobsScreen::close() { lifecycle_->release(); }
-
-bool JobsScreen::closed() const { return lifecycle_->isClosed(); }
 
 JobsListState& JobsScreen::state() const { return deps_.body.state ? *deps_.body.state : JobsListState::instance(); }
 
@@ -291,24 +250,10 @@ void JobsScreen::refreshControls() {
     date_->showRange(jobsDateChipText(v), v.fromDay || v.toDay);
 }
 
-void JobsScreen::clearDateRange() {
-    state().update([](JobsListValues& s) {
-        s.fromDay.reset();
-        s.toDay.reset();
-    });
-}
+void JobsScreen::clearDateRange() { clearHeldRange(state()); }
 
 QCoro::Task<void> JobsScreen::pickJobsDateRange() {
-    const LifeGuard alive(this);
-    const JobsListValues v = state().value();
-    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
-        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
-    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
-    if (!alive || closed() || !picked) co_return;
-    state().update([&](JobsListValues& s) {
-        s.fromDay = picked->first;
-        s.toDay = picked->second;
-    });
+    return pickHeldRange(state(), deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
 }
 
 void JobsScreen::followFocus(bool focused) {

@@ -8,6 +8,7 @@
 #include "features/framework/screen_tour.h"
 #include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
@@ -28,29 +29,16 @@
 namespace qw {
 
 class CollapsibleSection;
-class IconButtonBox;
-class ListSearchDebounce;
-class ListSortMenu;
-class ListDateChip;
 class OptionChip;
-class ScreenLifecycle;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 // The sort menu's orders in their order, with their label keys.
-struct JobSortChoice {
-    JobSort sort;
-    const char* labelKey;
-};
+using JobSortChoice = ListSortChoice<JobSort>;
 const QList<JobSortChoice>& jobSortChoices();
 
 // The status chips in their order: the value a tap writes and the label key.
-struct JobStatusChip {
-    const char* value;
-    const char* labelKey;
-};
+using JobStatusChip = ListFilterChip;
 const QList<JobStatusChip>& jobStatusChips();
 
 // The date chip's text: "jobs.date_filter" without dates, else the two days by
@@ -119,7 +107,7 @@ inline const QString add = QStringLiteral("jobsAdd");
 
 QList<TourStep> jobsTourSteps();
 
-class JobsScreen : public AppScaffold {
+class JobsScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -167,19 +155,16 @@ public:
     // the held range when both ends are held.
     QCoro::Task<void> pickJobsDateRange();
     void clearDateRange();
-    void close();
 
 private:
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
     void startJobsTour();
     void endTour(bool completed);
-    bool closed() const;
 
     Route route_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
@@ -189,7 +174,6 @@ private:
     CollapsibleSection* chipsSection_;
     JobsListBody* list_;
     SpeedDialFab* fab_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 // The refunded jobs as a page of their own: the jobs with a refund time, newest first; a tap

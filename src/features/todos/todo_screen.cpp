@@ -15,9 +15,7 @@
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
-#include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
-#include "ui/style/list_metrics.h"
 #include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -29,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace qw {
-
-namespace LM = ListMetrics;
 
 const QList<TodoSortChoice>& todoSortChoices() {
     static const QList<TodoSortChoice> choices = {
@@ -120,42 +116,23 @@ ListScreenTour todoListTour(const TodoScreen::Deps& deps) {
 // ---------------------------------------------------------------- screen
 
 TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.todo")), new QWidget, parent),
+    : FilteredListScreen(
+          {translate(QStringLiteral("menu.todo")), QStringLiteral("todoScreen"), deps.timers,
+           [this](const QString& text) { state().update([&](TodoListValues& s) { s.searchText = text; }); }, deps.go},
+          parent),
       action_(std::move(action)),
       initialSearch_(std::move(initialSearch)),
       deps_(std::move(deps)),
       tour_(todoListTour(deps_)) {
-    setObjectName(QStringLiteral("todoScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](TodoListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new QWidget(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
-    headerColumn->setSpacing(0);
-    auto* top = new QHBoxLayout();
-    top->setSpacing(LM::listHeaderGap);
-    search_ = searchText_->createField(TodoTourKeys::search, header, translate(QStringLiteral("todo.search_hint")));
-    top->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(todoSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
+    const auto [column, header, headerColumn, top] = band();
+    search_ = addSearchField(TodoTourKeys::search, translate(QStringLiteral("todo.search_hint")));
+    sort_ = addSortMenu(
+        sortEntriesOf(todoSortChoices()), QVariant::fromValue(int(state().value().sort)),
         [this](const QVariant& v) { state().update([&](TodoListValues& s) { s.sort = TodoSort(v.toInt()); }); },
-        TodoTourKeys::sort, header);
-    top->addWidget(sort_, 0, Qt::AlignVCenter);
-    date_ = new ListDateChip(
-        QStringLiteral("todo"), [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); },
-        [this] { clearDateRange(); }, header);
-    date_->setObjectName(TodoTourKeys::dateFilter);
-    top->addWidget(date_, 0, Qt::AlignVCenter);
+        TodoTourKeys::sort);
+    date_ = addDateChip(
+        QStringLiteral("todo"), TodoTourKeys::dateFilter,
+        [this] { detach(pickDateRange(), this, QStringLiteral("TodoScreen")); }, [this] { clearDateRange(); });
     headerColumn->addLayout(top);
 
     tabs_ = new TodoStatusTabs(false);
@@ -176,32 +153,17 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
     searchText_->show(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this, [this] { refreshControls(); });
-    // Dates follow a changed date format: the chip and the rows are drawn again.
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        if (closed()) return;
-        buildLists();
-        date_->forget();
-        refreshControls();
-    });
-    refreshControls();
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(todosListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    followControls(state());
+    openControls(todosListBodyConfig());
 }
 
 TodoScreen::~TodoScreen() { close(); }
 
-void TodoScreen::close() { lifecycle_->release(); }
-
-bool TodoScreen::closed() const { return lifecycle_->isClosed(); }
-
 TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
+
+// Dates follow a changed date format: the rows are drawn again.
+void TodoScreen::redrawForFormat() { buildLists(); }
 
 void TodoScreen::buildLists() {
     for (TodoListBody* old : {open_, done_})
@@ -223,24 +185,10 @@ void TodoScreen::refreshControls() {
     date_->showRange(todoDateChipText(v), v.fromDay || v.toDay);
 }
 
-void TodoScreen::clearDateRange() {
-    state().update([](TodoListValues& s) {
-        s.fromDay.reset();
-        s.toDay.reset();
-    });
-}
+void TodoScreen::clearDateRange() { clearHeldRange(state()); }
 
 QCoro::Task<void> TodoScreen::pickDateRange() {
-    const LifeGuard alive(this);
-    const TodoListValues v = state().value();
-    QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
-        pickListDateRange(this, v.fromDay, v.toDay, deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
-    const std::optional<std::pair<Instant, Instant>> picked = co_await std::move(pick);
-    if (!alive || closed() || !picked) co_return;
-    state().update([&](TodoListValues& s) {
-        s.fromDay = picked->first;
-        s.toDay = picked->second;
-    });
+    return pickHeldRange(state(), deps_.now ? deps_.now() : Clock::now(), deps_.pickRange);
 }
 
 void TodoScreen::followFocus(bool focused) {

@@ -4,6 +4,7 @@
 // add button; the "todo" tour. The filters are held app-wide, so leaving and coming back finds
 // them as they were.
 #include "core/enums.h"
+#include "features/lists/filtered_list_screen.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
 #include "features/onboarding/tour_runner.h"
@@ -19,27 +20,15 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
 class QStackedWidget;
 
 namespace qw {
 
-class IconButtonBox;
-class ListSearchDebounce;
-class ListSortMenu;
-class ListDateChip;
-class OptionChip;
-class ScreenLifecycle;
-class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 class TodoStatusTabs;
 
-struct TodoSortChoice {
-    TodoSort sort;
-    const char* labelKey;
-};
+using TodoSortChoice = ListSortChoice<TodoSort>;
 // The sort menu's orders in their order.
 const QList<TodoSortChoice>& todoSortChoices();
 
@@ -82,7 +71,7 @@ inline const QString add = QStringLiteral("todoAdd");
 
 QList<TourStep> todoTourSteps();
 
-class TodoScreen : public AppScaffold {
+class TodoScreen : public FilteredListScreen {
     Q_OBJECT
 public:
     struct Deps {
@@ -123,21 +112,19 @@ public:
     // held range when both ends are held; a confirmed range is stored as given.
     QCoro::Task<void> pickDateRange();
     void clearDateRange();
-    void close();
 
 private:
     void buildLists();
-    void refreshControls();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void refreshControls() override;
+    void followFocus(bool focused) override;
+    void afterFirstFrame() override;
+    void redrawForFormat() override;
     void maybeStartTour();
-    bool closed() const;
 
     std::optional<QString> action_;
     std::optional<QString> initialSearch_;
     Deps deps_;
     ScreenTour tour_;
-    ScreenLifecycle* lifecycle_;
     SearchInput* search_;
     ListSortMenu* sort_;
     ListDateChip* date_;
@@ -147,7 +134,6 @@ private:
     TodoListBody* open_ = nullptr;
     TodoListBody* done_ = nullptr;
     SpeedDialFab* fab_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw
