@@ -156,16 +156,16 @@ QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, std::shared_ptr<cons
     // Read once for every line: the transaction holds the database, and booking only adds.
     QCoro::Task<QSet<QString>> reading = liveItemIdsIn(tx, b->userId, ids);
     const QSet<QString> live = co_await std::move(reading);
+    std::vector<InboundRepo::ReceivedLine> booked;
     for (size_t i = 0; i < b->order.items.size(); ++i) {
         const InboundOrderItem& line = b->order.items[i];
         const QString itemId = mapText(b->maps[i], "inventory_id");
         if (line.quantity <= 0 || itemId.isEmpty()) continue;
         if (!live.contains(itemId)) continue;  // deleted since: the line is not booked
-        const bool fresh = b->maps[i].value(kFresh, false);
-        QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, itemId, line.quantity,
-                                                      lineNetUnitCost(line, b->decimals), fresh);
-        co_await std::move(add);
+        booked.push_back({itemId, line.quantity, lineNetUnitCost(line, b->decimals), b->maps[i].value(kFresh, false)});
     }
+    QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, std::move(booked));
+    co_await std::move(add);
     Json changes = Json::object();
     changes["received_to_inventory"] = true;
     changes["received_at"] = nowUtcIso().toStdString();
@@ -673,13 +673,17 @@ QCoro::Task<void> InboundRepo::checkReversible(QString orderId) const {
     }
 }
 
-QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
-                                                qint64 quantity, double unitCost, bool fresh) const {
-    const QString note = fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
-    QCoro::Task<StockChange> change =
-        inventory().applyStockChange(itemId, quantity, QStringLiteral("add"), stockFields(note, orderId, orderNumber),
-                                     false, unitCost, std::nullopt, &tx);
-    co_await std::move(change);
+QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, QString orderId, QString orderNumber,
+                                                std::vector<ReceivedLine> lines) const {
+    std::vector<StockMove> moves;
+    moves.reserve(lines.size());
+    for (const ReceivedLine& line : lines) {
+        const QString note = line.fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
+        moves.push_back({line.itemId, line.quantity, QStringLiteral("add"), stockFields(note, orderId, orderNumber),
+                         line.unitCost, std::nullopt, std::nullopt});
+    }
+    QCoro::Task<std::vector<StockChange>> changes = inventory().applyStockChanges(tx, std::move(moves));
+    co_await std::move(changes);
 }
 
 QCoro::Task<void> InboundRepo::removeReversedStock(Transaction& tx, QString orderId, QString orderNumber,
