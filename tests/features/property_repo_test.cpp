@@ -533,7 +533,8 @@ TEST_F(PropertyRepoTest, AQueuedRenameSurvivesARefusedPushAndSendsEachJobOnce) {
 }
 
 // A queue write the database refuses part-way leaves none of the update's rows queued and
-// the caller is told; nothing of it is sent later.
+// the caller is told; nothing of it is sent later. Offline the property, its jobs and their
+// queued updates are one write, so neither the property nor a job is changed either.
 TEST_F(PropertyRepoTest, AQueueWriteRefusedPartWayQueuesNothing) {
     localProperty("p1");
     for (const char* id : {"j1", "j2", "j3", "j4"}) localJob(id, "DONE", "B");
@@ -544,6 +545,11 @@ TEST_F(PropertyRepoTest, AQueueWriteRefusedPartWayQueuesNothing) {
     EXPECT_THROW(await(repo->updateProperty("p1", changes)), std::exception);
     exec("DROP TRIGGER refuse_j3");
     EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(text("SELECT name || ' ' || units || ' ' || is_synced || ' ' || updated_at FROM properties"),
+              "Harbour View [\"A\",\"B\"] 1 s0");
+    EXPECT_EQ(text("SELECT group_concat(unit || ' ' || property_info || ' ' || is_synced || ' ' || updated_at, ',') "
+                   "FROM (SELECT * FROM jobs ORDER BY id)"),
+              "B old info 1 j0,B old info 1 j0,B old info 1 j0,B old info 1 j0");
 }
 
 TEST_F(PropertyRepoTest, TheConflictAnswerGoesThroughTheRepositorysUpdate) {
