@@ -337,6 +337,11 @@ TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
     item("umlaut", "MÜLLER KEY", "MK-1", "2026-01-01T00:00:00Z");
     item("gone", "Gone fob", "DEL-1", "2026-01-01T00:00:00Z", nullptr, "2026-02-01T00:00:00Z");
     item("theirs", "Their fob", "OTH-1", "2026-01-01T00:00:00Z", "someone-else");
+    // One name in two cases: the row read first wins, whatever its stamp.
+    item("first", "Brass Blank", "", "2026-01-03T00:00:00Z");
+    item("second", "BRASS BLANK", "", "2026-01-01T00:00:00Z");
+    // The Kelvin sign lowers to an ASCII k.
+    item("kelvin", "\u212Aey fob", "", "2026-01-01T00:00:00Z");
     struct Case {
         const char* name;
         const char* sku;
@@ -354,6 +359,10 @@ TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
         {"Shell", "AB-1", 0, nullptr, nullptr},
         {"Shell", "AB-1", 1, "picked", nullptr},
         {"", "", 1, nullptr, nullptr},
+        {"brass BLANK", "", 1, nullptr, "first"},
+        {"BRASS blank", "NO-SUCH", 3, nullptr, "first"},
+        {"KEY FOB", "", 1, nullptr, "kelvin"},
+        {"Brass", "", 1, nullptr, nullptr},
     };
     std::vector<InboundOrderItem> lines;
     for (const Case& c : cases) {

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -534,8 +535,11 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
             const QString bySku = QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND lower(sku) = lower(?) "
                                                  "AND deleted_at IS NULL") +
                                   InventoryDao::firstRowOrder();
-            bool namesRead = false;
-            QHash<QString, QString> byName;  // the id of its first row of each name, ignoring case
+            // First every SKU, then the names of the lines none matched: only their names are
+            // kept from the pass over the whole stock, not one entry per item.
+            std::vector<size_t> byNameLines;
+            // The id of its first row of each wanted name, by the name's lower case in UTF-8.
+            QHash<QByteArray, QString> byName;
             for (size_t i = 0; i < lines.size(); ++i) {
                 const InboundOrderItem& line = lines[i];
                 if (line.quantity <= 0 || (line.inventoryId && !line.inventoryId->isEmpty())) continue;
@@ -546,29 +550,43 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
                         continue;
                     }
                 }
-                if (!namesRead) {
-                    // Only the names and ids of the whole stock, in the order of the full read.
-                    namesRead = true;
-                    int idColumn = -1, nameColumn = -1;
-                    c.forEachRow(detail::liveRowsSql<InventoryTable>(), {userId}, [&](const SqlCursor& row) {
-                        if (idColumn < 0) {
-                            idColumn = row.columnIndex(u"id");
-                            nameColumn = row.columnIndex(u"name");
-                        }
-                        QString id, name;
-                        row.readText(idColumn, id);
-                        row.readText(nameColumn, name);
-                        name = name.toLower();
-                        if (!byName.contains(name)) byName.insert(name, id);
-                    });
+                byNameLines.push_back(i);
+                byName.insert(lineName(line).toLower().toUtf8(), QString());
+            }
+            if (byNameLines.empty()) return found;
+            // Only the names and ids of the whole stock, in the order of the full read. An ASCII
+            // name is lowered in place (what toLower does to it); any other goes through QString.
+            int idColumn = -1, nameColumn = -1;
+            qsizetype open = byName.size();
+            QByteArray lowered;
+            c.forEachRow(detail::liveRowsSql<InventoryTable>(), {userId}, [&](const SqlCursor& row) {
+                if (open == 0) return;
+                if (idColumn < 0) {
+                    idColumn = row.columnIndex(u"id");
+                    nameColumn = row.columnIndex(u"name");
                 }
-                if (const auto hit = byName.constFind(lineName(line).toLower()); hit != byName.cend()) {
-                    std::vector<InventoryTableData> row = InventoryTable::query(
-                        c,
-                        QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                        {*hit, userId});
-                    if (!row.empty()) found.emplace(i, std::move(row.front()));
+                const QByteArrayView name = row.utf8At(nameColumn);
+                if (name.isEmpty()) return;  // no name: never a line's
+                const bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return uchar(ch) < 0x80; });
+                if (ascii) {
+                    lowered.resize(name.size());
+                    std::transform(name.begin(), name.end(), lowered.begin(),
+                                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+                } else {
+                    lowered = QString::fromUtf8(name).toLower().toUtf8();
                 }
+                const auto wanted = byName.find(lowered);
+                if (wanted == byName.end() || !wanted->isNull()) return;
+                row.readText(idColumn, *wanted);
+                --open;
+            });
+            for (const size_t i : byNameLines) {
+                const QString id = byName.value(lineName(lines[i]).toLower().toUtf8());
+                if (id.isNull()) continue;
+                std::vector<InventoryTableData> row = InventoryTable::query(
+                    c, QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                    {id, userId});
+                if (!row.empty()) found.emplace(i, std::move(row.front()));
             }
             return found;
         });
