@@ -8,6 +8,7 @@
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
 #include "data/queries/user_rows.h"
+#include "data/sync_dao.h"
 #include "features/properties/property_repo.h"
 #include "features/records/record_writes.h"
 #include "features/sync/apply_conflict_changes.h"
@@ -132,6 +133,57 @@ CascadeIds readCascadeIds(SqlConnection& c, const OfflineRename& r) {
     return found;
 }
 
+// The jobs' queued changes, in the order the two cascades make them; a job the unit cascade
+// finds again gets one change carrying both, the later merged into the earlier as the queue
+// merges a waiting update (SyncDao::mergeUpdatePayloads), so it is stored once, not stored
+// and then merged. The merged payload is made once per sequence of patches, not per job.
+std::vector<QueuedChange> foldedJobChanges(const OfflineRename& r, const CascadeIds& ids) {
+    std::vector<Json> patches;  // 0: the info patch (when any), then one per rename
+    std::vector<const std::vector<QString>*> lists;
+    if (r.info) {
+        patches.push_back(jobsPatch("property_info", *r.info, r.stamp));
+        lists.push_back(&ids.info);
+    }
+    for (size_t i = 0; i < r.renames.size(); ++i) {
+        patches.push_back(jobsPatch("unit", r.renames[i].second, r.stamp));
+        lists.push_back(&ids.units[i]);
+    }
+    std::vector<QString> order;           // each job once, where its first change stands
+    QHash<QString, QList<int>> sequence;  // the patches of each job, in queue order
+    for (int p = 0; p < int(lists.size()); ++p)
+        for (const QString& id : *lists[size_t(p)]) {
+            auto it = sequence.find(id);
+            if (it == sequence.end()) {
+                order.push_back(id);
+                sequence.insert(id, {p});
+            } else {
+                it->push_back(p);
+            }
+        }
+    QHash<QString, Json> merged;  // by the sequence written as text
+    std::vector<QueuedChange> out;
+    out.reserve(order.size());
+    for (const QString& id : order) {
+        const QList<int>& seq = sequence[id];
+        if (seq.size() == 1) {
+            out.push_back({QStringLiteral("UPDATE"), patches[size_t(seq.front())], id, QStringLiteral("jobs")});
+            continue;
+        }
+        QString key;
+        for (const int p : seq) key += QString::number(p) + QLatin1Char(',');
+        auto it = merged.find(key);
+        if (it == merged.end()) {
+            QString text = QString::fromStdString(patches[size_t(seq.front())].dump());
+            for (qsizetype k = 1; k < seq.size(); ++k)
+                text = SyncDao::mergeUpdatePayloads(text, QString::fromStdString(patches[size_t(seq[k])].dump()),
+                                                    QStringLiteral("jobs"));
+            it = merged.insert(key, Json::parse(text.toStdString()));
+        }
+        out.push_back({QStringLiteral("UPDATE"), *it, id, QStringLiteral("jobs")});
+    }
+    return out;
+}
+
 // All of an offline update as one write: a quit part-way leaves no job changed but unqueued.
 QCoro::Task<void> writeOfflineRename(Transaction& tx, std::shared_ptr<const OfflineRename> r) {
     AppDatabase& db = tx.database();
@@ -152,16 +204,7 @@ QCoro::Task<void> writeOfflineRename(Transaction& tx, std::shared_ptr<const Offl
         // Read after the renames: the unit cascade finds the jobs by their new unit name.
         QCoro::Task<CascadeIds> reading = tx.run([r](SqlConnection& c) { return readCascadeIds(c, *r); });
         const CascadeIds ids = co_await std::move(reading);
-        if (r->info) {
-            const Json patch = jobsPatch("property_info", *r->info, r->stamp);
-            for (const QString& id : ids.info)
-                queued.push_back({QStringLiteral("UPDATE"), patch, id, QStringLiteral("jobs")});
-        }
-        for (size_t i = 0; i < r->renames.size(); ++i) {
-            const Json patch = jobsPatch("unit", r->renames[i].second, r->stamp);
-            for (const QString& id : ids.units[i])
-                queued.push_back({QStringLiteral("UPDATE"), patch, id, QStringLiteral("jobs")});
-        }
+        for (QueuedChange& c : foldedJobChanges(*r, ids)) queued.push_back(std::move(c));
     }
     QCoro::Task<void> stored = OfflineQueue::enqueueAllIn(tx, std::move(queued), r->userId);
     co_await std::move(stored);
