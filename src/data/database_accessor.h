@@ -113,16 +113,24 @@ protected:
         if (rows.empty()) co_return;
         // The rows are checked on the worker, before its first statement: the
         // UI thread does no per-row work for a large pull.
-        QCoro::Task<void> task = executor_->run([rows = std::move(rows)](SqlConnection& c) {
-            for (const auto& row : rows) {
-                RowValidation v = row.validate(true);
-                if (!v.isEmpty()) throw InvalidRowException(row.toString(), std::move(v));
-            }
-            runUpsertBatch<Table>(c, rows);
-        });
+        QCoro::Task<void> task =
+            executor_->run([rows = std::move(rows)](SqlConnection& c) { upsertRowsOn<Table>(c, rows); });
         co_await std::move(task);
     }
 
+public:
+    // The same batch on the connection of a job the caller already runs (one job for a
+    // write of several tables): every row checked, then written.
+    template <class Table>
+    static void upsertRowsOn(SqlConnection& c, const std::vector<typename Table::Companion>& rows) {
+        for (const auto& row : rows) {
+            RowValidation v = row.validate(true);
+            if (!v.isEmpty()) throw InvalidRowException(row.toString(), std::move(v));
+        }
+        runUpsertBatch<Table>(c, rows);
+    }
+
+protected:
     template <class Table>
     static void checkRow(const Table& t, const typename Table::Companion& row, bool isInserting) {
         RowValidation v = t.validateRow(row, isInserting);

@@ -527,6 +527,14 @@ QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry) {
     co_return co_await std::move(task);
 }
 
+qint64 SyncDao::insertCoalescedOn(SqlConnection& c, const SyncQueueTableCompanion& entry,
+                                  const QSet<qint64>& inFlight) {
+    const ColumnMap cols = entry.toColumns();
+    RowValidation v = validateColumns(SyncQueueTable::Schema::spec(), cols, true);
+    if (!v.isEmpty()) throw InvalidRowException(entry.toString(), std::move(v));
+    return c.inSavepoint([&] { return storeCoalesced(c, cols, inFlight); });
+}
+
 QCoro::Task<void> SyncDao::insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries) {
     std::vector<ColumnMap> rows;
     rows.reserve(entries.size());

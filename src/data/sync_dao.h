@@ -130,6 +130,10 @@ public:
     QCoro::Task<qint64> insertCoalesced(SyncQueueTableCompanion entry);
     // The same for many changes in one job and one commit, in their order: all are stored or none.
     QCoro::Task<void> insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries);
+    // insertCoalesced on the connection of a job the caller already runs (inside its
+    // transaction); `inFlight` is inFlightIds() as read on the UI thread before the job.
+    static qint64 insertCoalescedOn(SqlConnection& c, const SyncQueueTableCompanion& entry,
+                                    const QSet<qint64>& inFlight);
     // Merges a later UPDATE payload into a waiting one (JSON texts); their dropped files are joined.
     static QString mergeUpdatePayloads(const QString& pending, const QString& incoming,
                                        const std::optional<QString>& tableName = std::nullopt);

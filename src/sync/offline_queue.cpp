@@ -47,6 +47,19 @@ SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload
     };
 }
 
+// The rows of many changes, each with a new operation id (into `ids`, in the same order).
+std::vector<SyncQueueTableCompanion> queueEntries(const std::vector<QueuedChange>& changes, const QString& userId,
+                                                  std::vector<QString>& ids) {
+    std::vector<SyncQueueTableCompanion> entries;
+    entries.reserve(changes.size());
+    ids.reserve(changes.size());
+    for (const QueuedChange& c : changes) {
+        ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        entries.push_back(queueEntry(c.operation, c.payload, c.recordId, c.tableName, userId, ids.back()));
+    }
+    return entries;
+}
+
 void logEnqueued(const QString& operation, const QString& tableName, const QString& recordId, const QString& opId) {
     debugLog(QStringLiteral("[OfflineQueue] enqueued ") + operation + QStringLiteral(" on ") + tableName +
              QLatin1Char('/') + recordId + QStringLiteral(" (op_id=") + opId + QStringLiteral(")"));
@@ -74,14 +87,8 @@ QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString
 
 QCoro::Task<void> OfflineQueue::enqueueAll(std::vector<QueuedChange> changes, QString userId, bool pushNow) {
     if (changes.empty()) co_return;
-    std::vector<SyncQueueTableCompanion> entries;
     std::vector<QString> ids;
-    entries.reserve(changes.size());
-    ids.reserve(changes.size());
-    for (const QueuedChange& c : changes) {
-        ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        entries.push_back(queueEntry(c.operation, c.payload, c.recordId, c.tableName, userId, ids.back()));
-    }
+    std::vector<SyncQueueTableCompanion> entries = queueEntries(changes, userId, ids);
     AppDatabase& db = db_ ? *db_ : SyncEngine::instance().database();
     QCoro::Task<void> stored = db.dao<SyncDao>().insertCoalescedAll(std::move(entries));
     co_await std::move(stored);
@@ -93,11 +100,32 @@ QCoro::Task<void> OfflineQueue::enqueueAll(std::vector<QueuedChange> changes, QS
 QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
                                           QString tableName, QString userId, std::optional<QString> opId) {
     const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    SyncQueueTableCompanion entry = queueEntry(operation, payload, recordId, tableName, userId, id);
+    SyncQueueTableCompanion entry = entryFor(operation, payload, recordId, tableName, userId, id);
     SyncDao dao(tx.database(), tx);
     QCoro::Task<qint64> insert = dao.insertCoalesced(std::move(entry));
     co_await std::move(insert);
-    logEnqueued(operation, tableName, recordId, id);
+    enqueuedIn(tx, operation, tableName, recordId, id);
+}
+
+QCoro::Task<void> OfflineQueue::enqueueAllIn(Transaction& tx, std::vector<QueuedChange> changes, QString userId) {
+    if (changes.empty()) co_return;
+    std::vector<QString> ids;
+    std::vector<SyncQueueTableCompanion> entries = queueEntries(changes, userId, ids);
+    SyncDao dao(tx.database(), tx);
+    QCoro::Task<void> stored = dao.insertCoalescedAll(std::move(entries));
+    co_await std::move(stored);
+    for (size_t i = 0; i < changes.size(); ++i)
+        enqueuedIn(tx, changes[i].operation, changes[i].tableName, changes[i].recordId, ids[i]);
+}
+
+SyncQueueTableCompanion OfflineQueue::entryFor(const QString& operation, const Json& payload, const QString& recordId,
+                                               const QString& tableName, const QString& userId, const QString& opId) {
+    return queueEntry(operation, payload, recordId, tableName, userId, opId);
+}
+
+void OfflineQueue::enqueuedIn(Transaction& tx, const QString& operation, const QString& tableName,
+                              const QString& recordId, const QString& opId) {
+    logEnqueued(operation, tableName, recordId, opId);
     // The change can go out once it is committed; a caller cannot forget the push.
     tx.afterCommit(QStringLiteral("push"), [] { wakePush(); });
 }

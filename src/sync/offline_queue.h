@@ -19,6 +19,7 @@ Json withDroppedFiles(Json payload, const QStringList& urls);
 
 class AppDatabase;
 class Transaction;
+struct SyncQueueTableCompanion;
 
 // One change for OfflineQueue::enqueueAll.
 struct QueuedChange {
@@ -53,6 +54,18 @@ public:
     // after the commit).
     static QCoro::Task<void> enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
                                        QString tableName, QString userId, std::optional<QString> opId = std::nullopt);
+
+    // enqueueAll inside a caller's transaction: kept or undone with the caller's writes, the
+    // push woken after the commit.
+    static QCoro::Task<void> enqueueAllIn(Transaction& tx, std::vector<QueuedChange> changes, QString userId);
+    // For a job of the caller that stores its queued changes itself on the worker, inside
+    // `tx`, next to rows of other tables: the row to store (SyncDao::insertCoalescedOn),
+    // stamped as enqueueIn stamps it; once stored, enqueuedIn logs it and wakes the push after
+    // the commit, as enqueueIn does.
+    static SyncQueueTableCompanion entryFor(const QString& operation, const Json& payload, const QString& recordId,
+                                            const QString& tableName, const QString& userId, const QString& opId);
+    static void enqueuedIn(Transaction& tx, const QString& operation, const QString& tableName, const QString& recordId,
+                           const QString& opId);
 
     // Operations still to be sent, of every user: queued rows below the dead-letter count.
     QCoro::Task<int> pendingSyncCount();

@@ -232,6 +232,31 @@ TEST_F(ClientRepoTest, RenameOfflineCarriesTheNameAndQueuesTheClientAndEachJob) 
     EXPECT_EQ(*queuedPayload("jobs", "UPDATE", "j1"), (Json{{"client_name", "Bea"}, {"updated_at", stamp}}));
 }
 
+// Offline the client's row, the rows carrying its name and the queued updates are one write:
+// a queue row the database refuses part-way leaves every row as it was and nothing queued.
+TEST_F(ClientRepoTest, AnOfflineRenameRefusedPartWayChangesNothing) {
+    localClient("c1", "Ann");
+    localJob("j1", "c1", "Ann");
+    localJob("j2", "c1", "Ann");
+    localVehicle("v1", "c1", "Ann");
+    localProperty("p1", "c1", "Ann");
+    state = ConnectivityState::offline;
+    for (const char* refused : {"c1", "j2"}) {
+        SCOPED_TRACE(refused);
+        exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON sync_queue WHEN NEW.record_id = '%1' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                 .arg(QString::fromLatin1(refused)));
+        Json changes{{"name", "Bea"}};
+        EXPECT_THROW(await(repo->updateClient("c1", changes)), std::exception);
+        exec("DROP TRIGGER refuse");
+        EXPECT_EQ(text("SELECT name || ' ' || is_synced FROM clients"), "Ann 1");
+        EXPECT_EQ(text("SELECT group_concat(client_name || ' ' || updated_at, ',') FROM jobs"), "Ann s0,Ann s0");
+        EXPECT_EQ(text("SELECT client_name || ' ' || is_synced FROM vehicles"), "Ann 1");
+        EXPECT_EQ(text("SELECT client_name || ' ' || is_synced FROM properties"), "Ann 1");
+        EXPECT_TRUE(queue().empty());
+    }
+}
+
 TEST_F(ClientRepoTest, AKeptNameStillRewritesTheJobs) {
     localClient("c1", "Ann");
     localJob("j1", "c1", "Old text");

@@ -337,6 +337,11 @@ TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
     item("umlaut", "MÜLLER KEY", "MK-1", "2026-01-01T00:00:00Z");
     item("gone", "Gone fob", "DEL-1", "2026-01-01T00:00:00Z", nullptr, "2026-02-01T00:00:00Z");
     item("theirs", "Their fob", "OTH-1", "2026-01-01T00:00:00Z", "someone-else");
+    // One name in two cases: the row read first wins, whatever its stamp.
+    item("first", "Brass Blank", "", "2026-01-03T00:00:00Z");
+    item("second", "BRASS BLANK", "", "2026-01-01T00:00:00Z");
+    // The Kelvin sign lowers to an ASCII k.
+    item("kelvin", "\u212Aey fob", "", "2026-01-01T00:00:00Z");
     struct Case {
         const char* name;
         const char* sku;
@@ -354,6 +359,10 @@ TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
         {"Shell", "AB-1", 0, nullptr, nullptr},
         {"Shell", "AB-1", 1, "picked", nullptr},
         {"", "", 1, nullptr, nullptr},
+        {"brass BLANK", "", 1, nullptr, "first"},
+        {"BRASS blank", "NO-SUCH", 3, nullptr, "first"},
+        {"KEY FOB", "", 1, nullptr, "kelvin"},
+        {"Brass", "", 1, nullptr, nullptr},
     };
     std::vector<InboundOrderItem> lines;
     for (const Case& c : cases) {
@@ -562,6 +571,86 @@ TEST_F(InboundRepoTest, AnOfflineReceiptQueuesInOrderAndReachesTheBackend) {
     EXPECT_EQ(serverStock(), stockOf(*db));
     EXPECT_EQ(serverRow("inbound_orders", id)->value("received_to_inventory", false), true);
     EXPECT_EQ(serverRows("inbound_order_history").size(), 1u);
+}
+
+// The lines go through the stock rule together: a second line of an item averages over the
+// first one's result, a line of an item deleted since is left out, and every movement and
+// queued change comes in line order; a line refused part-way undoes the lines before it.
+TEST_F(InboundRepoTest, TheLinesOfAReceiptGoThroughTheStockRuleInOrder) {
+    setClock(*parseUtcDateTime(QStringLiteral("2026-03-02T10:00:00Z")));
+    stockItem("held", "Held blank", "HB-1", 4, 2.0);
+    stockItem("gone", "Gone blank", "GN-1", 3, 2.0);
+    InboundItemDraft deleted;
+    deleted.inventoryId = QStringLiteral("gone");
+    deleted.name = QStringLiteral("Gone blank");
+    deleted.quantity = 1;
+    deleted.unitCost = 9.0;
+    const Json lines = Json::array({line("Held blank", "HB-1", 2, 5.0), deleted.toMap(), line("Fresh", "FR-1", 2, 3.0),
+                                    line("Held blank", "HB-1", 3, 1.0)});
+    exec("UPDATE inventory SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'gone'");
+    state = ConnectivityState::offline;
+
+    // Refused at the fourth line: the first and third were written in the same transaction.
+    const QString refused = order(lines, "PO-8");
+    exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON inventory_history WHEN NEW.change = 3 "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(await(repo->receiveOrder(refused)), std::exception);
+    exec("DROP TRIGGER refuse");
+    EXPECT_EQ(stockOf(*db), (QStringList{"Fresh:0:3.00", "Held blank:4:2.00"}));
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM inventory_history"), "0");
+    EXPECT_TRUE(queuedOps().filter(QStringLiteral("STOCK_")).isEmpty());
+    EXPECT_FALSE(stored(refused).receivedToInventory);
+    exec("DELETE FROM inventory WHERE name = 'Fresh'");
+    exec("DELETE FROM sync_queue");
+
+    const QString id = order(lines);
+    await(repo->receiveOrder(id));
+    EXPECT_EQ(stockOf(*db), (QStringList{"Fresh:2:3.00", "Held blank:9:2.33"}));
+    const QString fresh = firstCell("SELECT id FROM inventory WHERE name = 'Fresh'");
+    QStringList moves;
+    const SqlResult h =
+        query("SELECT item_id, change, new_quantity, printf('%.2f', avg_cost), printf('%.2f', unit_cost), note "
+              "FROM inventory_history "
+              "ORDER BY rowid");
+    for (int i = 0; i < h.rowCount(); ++i)
+        moves << QStringList{h.at(i, 0).toText() == fresh ? QStringLiteral("fresh") : h.at(i, 0).toText(),
+                             h.at(i, 1).toText(),
+                             h.at(i, 2).toText(),
+                             h.at(i, 3).toText(),
+                             h.at(i, 4).toText(),
+                             h.at(i, 5).toText()}
+                     .join(' ');
+    EXPECT_EQ(moves, (QStringList{"held 2 6 3.00 5.00 inbound.received_from_order",
+                                  "fresh 2 2 3.00 3.00 inbound.created_from_order",
+                                  "held 3 9 2.33 1.00 inbound.received_from_order"}));
+    QStringList ops;
+    for (const auto& op : queue()) {
+        QString row = op.tableName_ + " " + op.operation + " " + (op.recordId == fresh ? "fresh" : op.recordId);
+        if (op.operation.startsWith(QStringLiteral("STOCK_"))) {
+            const Json p = payloadOf(op);
+            row += QStringLiteral(" %1 %2 %3")
+                       .arg(p.value("delta_qty", qint64(0)))
+                       .arg(p.value("unit_cost", 0.0))
+                       .arg(QString::fromStdString(p["history"].value("note", std::string())));
+        }
+        ops << row;
+    }
+    // The order itself was made offline too.
+    EXPECT_EQ(ops, (QStringList{"inbound_orders INSERT " + id, "inventory INSERT fresh",
+                                "inventory STOCK_ADD_DELTA held 2 5 inbound.received_from_order",
+                                "inventory STOCK_ADD_DELTA fresh 2 3 inbound.created_from_order",
+                                "inventory STOCK_ADD_DELTA held 3 1 inbound.received_from_order",
+                                "inbound_orders UPDATE " + id,
+                                "inbound_order_history INSERT " +
+                                    firstCell("SELECT id FROM inbound_order_history WHERE order_id = ?", {id})}));
+    // The history carried in each queued change is the movement's own.
+    for (const auto& op : queue()) {
+        if (!op.operation.startsWith(QStringLiteral("STOCK_"))) continue;
+        const QString entry = QString::fromStdString(payloadOf(op)["history"].value("id", std::string()));
+        EXPECT_EQ(
+            firstCell("SELECT COUNT(*) FROM inventory_history WHERE id = ? AND item_id = ?", {entry, op.recordId}),
+            "1");
+    }
 }
 
 // Nothing inside the transaction talks to the backend: when it rolls back,

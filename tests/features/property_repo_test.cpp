@@ -532,8 +532,51 @@ TEST_F(PropertyRepoTest, AQueuedRenameSurvivesARefusedPushAndSendsEachJobOnce) {
     EXPECT_EQ(serverText(*serverRow("jobs", "j3"), "notes"), "from the other device");
 }
 
+// Offline a job the unit cascade finds again gets one queued change carrying both cascades:
+// the same rows, in the same order and with the same payloads, as the queue makes of the
+// changes one by one when the backend refuses the update; a waiting edit of a job, a job
+// already on the new unit name and one of another unit included.
+TEST_F(PropertyRepoTest, OfflineTheCascadesQueueWhatTheQueueMakesOfThemOneByOne) {
+    setClock(*parseUtcDateTime(QStringLiteral("2026-03-02T10:00:00Z")));
+    auto queuedAfter = [this](ConnectivityState road, const char* changes) {
+        clearAll();
+        localProperty("p1");
+        localJob("j1", "DONE", "B");
+        localJob("j2", "DONE", "A");
+        localJob("j3", "DONE", "C");
+        localJob("j4", "DONE", "B");
+        exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, priority, "
+             "created_at) VALUES (?, 'jobs', 'j4', 'UPDATE', ?, 'earlier', 5, 'c0')",
+             {userId, QStringLiteral(R"({"notes":"x","updated_at":"e1","expected_updated_at":"j0",)"
+                                     R"("__taban":{"notes":"","unit":"B"}})")});
+        state = road;
+        if (road == ConnectivityState::online) refuseAll("PATCH", "/rest/v1/properties");
+        Json change = Json::parse(changes);
+        EXPECT_FALSE(await(repo->updateProperty("p1", change)));
+        QStringList rows;
+        const SqlResult r = query("SELECT table_name, operation, record_id, payload, retry_count FROM sync_queue "
+                                  "ORDER BY id");
+        for (int i = 0; i < r.rowCount(); ++i)
+            rows << QStringList{r.at(i, 0).toText(), r.at(i, 1).toText(), r.at(i, 2).toText(), r.at(i, 3).toText(),
+                                r.at(i, 4).toText()}
+                        .join(' ');
+        rows << text("SELECT group_concat(id || ':' || unit || ':' || property_info, ' ') FROM "
+                     "(SELECT * FROM jobs ORDER BY id)");
+        return rows;
+    };
+    for (const char* changes : {R"({"name": "Mill", "units": ["A", "C"]})", R"({"units": ["D", "C"]})",
+                                R"({"address": "2 Quay"})", R"({"name": "Mill", "units": ["D", "E"]})"}) {
+        SCOPED_TRACE(changes);
+        const QStringList oneByOne = queuedAfter(ConnectivityState::online, changes);
+        const QStringList offline = queuedAfter(ConnectivityState::offline, changes);
+        EXPECT_EQ(offline, oneByOne);
+        EXPECT_GE(offline.size(), 3);
+    }
+}
+
 // A queue write the database refuses part-way leaves none of the update's rows queued and
-// the caller is told; nothing of it is sent later.
+// the caller is told; nothing of it is sent later. Offline the property, its jobs and their
+// queued updates are one write, so neither the property nor a job is changed either.
 TEST_F(PropertyRepoTest, AQueueWriteRefusedPartWayQueuesNothing) {
     localProperty("p1");
     for (const char* id : {"j1", "j2", "j3", "j4"}) localJob(id, "DONE", "B");
@@ -544,6 +587,11 @@ TEST_F(PropertyRepoTest, AQueueWriteRefusedPartWayQueuesNothing) {
     EXPECT_THROW(await(repo->updateProperty("p1", changes)), std::exception);
     exec("DROP TRIGGER refuse_j3");
     EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(text("SELECT name || ' ' || units || ' ' || is_synced || ' ' || updated_at FROM properties"),
+              "Harbour View [\"A\",\"B\"] 1 s0");
+    EXPECT_EQ(text("SELECT group_concat(unit || ' ' || property_info || ' ' || is_synced || ' ' || updated_at, ',') "
+                   "FROM (SELECT * FROM jobs ORDER BY id)"),
+              "B old info 1 j0,B old info 1 j0,B old info 1 j0,B old info 1 j0");
 }
 
 TEST_F(PropertyRepoTest, TheConflictAnswerGoesThroughTheRepositorysUpdate) {

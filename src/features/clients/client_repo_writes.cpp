@@ -10,6 +10,7 @@
 #include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
+#include "data/queries/user_rows.h"
 #include "data/queries/vehicles_dao.h"
 #include "features/clients/client_repo.h"
 #include "features/records/record_writes.h"
@@ -98,6 +99,50 @@ QCoro::Task<void> queueJobRenames(AppDatabase& db, OfflineQueue& queue, QString 
         changes.push_back({QStringLiteral("UPDATE"), payload, job.id, QStringLiteral("jobs")});
     QCoro::Task<void> queued = queue.enqueueAll(std::move(changes), userId);
     co_await std::move(queued);
+}
+
+// An update made offline as one write: the client's row and the rows carrying its name, its
+// queued update and, when the change names it, one queued rename per live job. A quit
+// part-way leaves nothing changed but unqueued.
+struct OfflineUpdate {
+    ClientsTableCompanion row;
+    QString userId;
+    QString clientId;
+    std::optional<QString> name;
+    bool carriesName = false;
+    QString stamp;
+    Json queued;
+};
+
+QCoro::Task<void> writeOfflineUpdate(Transaction& tx, std::shared_ptr<const OfflineUpdate> u) {
+    QCoro::Task<void> local = writeRenamed(tx, u->row, u->userId, u->clientId, u->name, u->stamp);
+    co_await std::move(local);
+    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("UPDATE"), u->queued, u->clientId,
+                                                       QStringLiteral("clients"), u->userId);
+    co_await std::move(queued);
+    if (!u->carriesName) co_return;
+    // Only the ids, read by the statement the jobs' own read uses (the same order).
+    QCoro::Task<std::vector<QString>> reading = tx.run([u](SqlConnection& c) {
+        std::vector<QString> ids;
+        int column = -1;
+        c.forEachRow(detail::liveRowsSql<JobsTable>(QStringLiteral("client_id = ?")), {u->userId, u->clientId},
+                     [&](const SqlCursor& row) {
+                         if (column < 0) column = row.columnIndex(u"id");
+                         QString id;
+                         row.readText(column, id);
+                         ids.push_back(std::move(id));
+                     });
+        return ids;
+    });
+    const std::vector<QString> jobIds = co_await std::move(reading);
+    Json payload = Json::object();
+    payload["client_name"] = u->name->toStdString();
+    payload["updated_at"] = u->stamp.toStdString();
+    std::vector<QueuedChange> changes;
+    changes.reserve(jobIds.size());
+    for (const QString& id : jobIds) changes.push_back({QStringLiteral("UPDATE"), payload, id, QStringLiteral("jobs")});
+    QCoro::Task<void> renames = OfflineQueue::enqueueAllIn(tx, std::move(changes), u->userId);
+    co_await std::move(renames);
 }
 
 }  // namespace
@@ -243,23 +288,17 @@ QCoro::Task<bool> ClientRepo::updateClient(QString id, Json& changes, std::optio
         }
     }
 
-    QCoro::Task<void> local = writeRowAndCarriedName(db, row, userId, clientId, newName, stamp);
-    co_await std::move(local);
-
     const Json queuedPayload = attachConflictBaseline(changes, base);
     if (!isOnline()) {
-        QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, queuedPayload);
-        co_await std::move(queued);
-        if (!carriesName) co_return true;
-        try {
-            QCoro::Task<void> renames = queueJobRenames(db, offlineQueue(), userId, clientId, *newName, stamp);
-            co_await std::move(renames);
-        } catch (...) {
-            debugLog(kTag + QStringLiteral("offline jobs-cascade enqueue failed: ") +
-                     errorText(std::current_exception()));
-        }
+        const auto update = std::make_shared<const OfflineUpdate>(
+            OfflineUpdate{row, userId, clientId, newName, carriesName, stamp, queuedPayload});
+        QCoro::Task<void> written =
+            db.transaction([update](Transaction& tx) { return writeOfflineUpdate(tx, update); });
+        co_await std::move(written);
         co_return true;
     }
+    QCoro::Task<void> local = writeRowAndCarriedName(db, row, userId, clientId, newName, stamp);
+    co_await std::move(local);
 
     bool clientAccepted = false;
     try {

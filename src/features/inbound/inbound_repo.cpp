@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -156,16 +157,16 @@ QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, std::shared_ptr<cons
     // Read once for every line: the transaction holds the database, and booking only adds.
     QCoro::Task<QSet<QString>> reading = liveItemIdsIn(tx, b->userId, ids);
     const QSet<QString> live = co_await std::move(reading);
+    std::vector<InboundRepo::ReceivedLine> booked;
     for (size_t i = 0; i < b->order.items.size(); ++i) {
         const InboundOrderItem& line = b->order.items[i];
         const QString itemId = mapText(b->maps[i], "inventory_id");
         if (line.quantity <= 0 || itemId.isEmpty()) continue;
         if (!live.contains(itemId)) continue;  // deleted since: the line is not booked
-        const bool fresh = b->maps[i].value(kFresh, false);
-        QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, itemId, line.quantity,
-                                                      lineNetUnitCost(line, b->decimals), fresh);
-        co_await std::move(add);
+        booked.push_back({itemId, line.quantity, lineNetUnitCost(line, b->decimals), b->maps[i].value(kFresh, false)});
     }
+    QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, std::move(booked));
+    co_await std::move(add);
     Json changes = Json::object();
     changes["received_to_inventory"] = true;
     changes["received_at"] = nowUtcIso().toStdString();
@@ -534,8 +535,11 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
             const QString bySku = QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND lower(sku) = lower(?) "
                                                  "AND deleted_at IS NULL") +
                                   InventoryDao::firstRowOrder();
-            bool namesRead = false;
-            QHash<QString, QString> byName;  // the id of its first row of each name, ignoring case
+            // First every SKU, then the names of the lines none matched: only their names are
+            // kept from the pass over the whole stock, not one entry per item.
+            std::vector<size_t> byNameLines;
+            // The id of its first row of each wanted name, by the name's lower case in UTF-8.
+            QHash<QByteArray, QString> byName;
             for (size_t i = 0; i < lines.size(); ++i) {
                 const InboundOrderItem& line = lines[i];
                 if (line.quantity <= 0 || (line.inventoryId && !line.inventoryId->isEmpty())) continue;
@@ -546,29 +550,43 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
                         continue;
                     }
                 }
-                if (!namesRead) {
-                    // Only the names and ids of the whole stock, in the order of the full read.
-                    namesRead = true;
-                    int idColumn = -1, nameColumn = -1;
-                    c.forEachRow(detail::liveRowsSql<InventoryTable>(), {userId}, [&](const SqlCursor& row) {
-                        if (idColumn < 0) {
-                            idColumn = row.columnIndex(u"id");
-                            nameColumn = row.columnIndex(u"name");
-                        }
-                        QString id, name;
-                        row.readText(idColumn, id);
-                        row.readText(nameColumn, name);
-                        name = name.toLower();
-                        if (!byName.contains(name)) byName.insert(name, id);
-                    });
+                byNameLines.push_back(i);
+                byName.insert(lineName(line).toLower().toUtf8(), QString());
+            }
+            if (byNameLines.empty()) return found;
+            // Only the names and ids of the whole stock, in the order of the full read. An ASCII
+            // name is lowered in place (what toLower does to it); any other goes through QString.
+            int idColumn = -1, nameColumn = -1;
+            qsizetype open = byName.size();
+            QByteArray lowered;
+            c.forEachRow(detail::liveRowsSql<InventoryTable>(), {userId}, [&](const SqlCursor& row) {
+                if (open == 0) return;
+                if (idColumn < 0) {
+                    idColumn = row.columnIndex(u"id");
+                    nameColumn = row.columnIndex(u"name");
                 }
-                if (const auto hit = byName.constFind(lineName(line).toLower()); hit != byName.cend()) {
-                    std::vector<InventoryTableData> row = InventoryTable::query(
-                        c,
-                        QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
-                        {*hit, userId});
-                    if (!row.empty()) found.emplace(i, std::move(row.front()));
+                const QByteArrayView name = row.utf8At(nameColumn);
+                if (name.isEmpty()) return;  // no name: never a line's
+                const bool ascii = std::all_of(name.begin(), name.end(), [](char ch) { return uchar(ch) < 0x80; });
+                if (ascii) {
+                    lowered.resize(name.size());
+                    std::transform(name.begin(), name.end(), lowered.begin(),
+                                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
+                } else {
+                    lowered = QString::fromUtf8(name).toLower().toUtf8();
                 }
+                const auto wanted = byName.find(lowered);
+                if (wanted == byName.end() || !wanted->isNull()) return;
+                row.readText(idColumn, *wanted);
+                --open;
+            });
+            for (const size_t i : byNameLines) {
+                const QString id = byName.value(lineName(lines[i]).toLower().toUtf8());
+                if (id.isNull()) continue;
+                std::vector<InventoryTableData> row = InventoryTable::query(
+                    c, QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                    {id, userId});
+                if (!row.empty()) found.emplace(i, std::move(row.front()));
             }
             return found;
         });
@@ -673,13 +691,17 @@ QCoro::Task<void> InboundRepo::checkReversible(QString orderId) const {
     }
 }
 
-QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
-                                                qint64 quantity, double unitCost, bool fresh) const {
-    const QString note = fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
-    QCoro::Task<StockChange> change =
-        inventory().applyStockChange(itemId, quantity, QStringLiteral("add"), stockFields(note, orderId, orderNumber),
-                                     false, unitCost, std::nullopt, &tx);
-    co_await std::move(change);
+QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, QString orderId, QString orderNumber,
+                                                std::vector<ReceivedLine> lines) const {
+    std::vector<StockMove> moves;
+    moves.reserve(lines.size());
+    for (const ReceivedLine& line : lines) {
+        const QString note = line.fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
+        moves.push_back({line.itemId, line.quantity, QStringLiteral("add"), stockFields(note, orderId, orderNumber),
+                         line.unitCost, std::nullopt, std::nullopt});
+    }
+    QCoro::Task<std::vector<StockChange>> changes = inventory().applyStockChanges(tx, std::move(moves));
+    co_await std::move(changes);
 }
 
 QCoro::Task<void> InboundRepo::removeReversedStock(Transaction& tx, QString orderId, QString orderNumber,

@@ -142,11 +142,17 @@ public:
 
     // The reversal's writes inside the caller's transaction (under the items' locks).
     QCoro::Task<void> reverseIn(Transaction& tx, InboundOrder order) const;
-    // One line into or out of its stock item inside the caller's transaction, the
-    // movement naming the order (its id and number); `fresh`: the receipt made the item for
-    // this line.
-    QCoro::Task<void> addReceivedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
-                                       qint64 quantity, double unitCost, bool fresh) const;
+    // Lines into their stock items inside the caller's transaction, in their order and as one
+    // job on the database, each movement naming the order (its id and number); a line's
+    // `fresh`: the receipt made the item for it. One line out of its item the same way.
+    struct ReceivedLine {
+        QString itemId;
+        qint64 quantity = 0;
+        double unitCost = 0;
+        bool fresh = false;
+    };
+    QCoro::Task<void> addReceivedStock(Transaction& tx, QString orderId, QString orderNumber,
+                                       std::vector<ReceivedLine> lines) const;
     QCoro::Task<void> removeReversedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
                                           qint64 quantity, double newCost) const;
 

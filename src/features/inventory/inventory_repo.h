@@ -67,6 +67,18 @@ bool crossesLowStock(qint64 critical, qint64 before, qint64 after);
 // opens, never inside one: a holder may need the database.
 QCoro::Task<void> withStockLocks(QStringList itemIds, std::function<QCoro::Task<void>()> body);
 
+// One change of the stock rule, as applyStockChange takes it.
+struct StockMove {
+    QString itemId;
+    qint64 delta = 0;
+    QString type;
+    std::optional<Json> extra;
+    std::optional<double> unitCost;
+    std::optional<double> newCost;
+    std::optional<QString> opId;
+};
+struct StockWrite;
+
 // What one change by the stock rule did to its item.
 struct StockChange {
     QString name;
@@ -201,6 +213,12 @@ public:
                                               std::optional<double> unitCost = std::nullopt,
                                               std::optional<double> newCost = std::nullopt, Transaction* tx = nullptr,
                                               std::optional<QString> opId = std::nullopt) const;
+    // The rule for many changes inside the caller's `tx`, in their order, as one job on the
+    // database: the same rows, history entries and queued operations as one
+    // applyStockChange(..., kick false, &tx) per change; a later change of an item sees the
+    // earlier one. A missing or deleted item: "Item not found" (the caller's transaction
+    // then rolls back with nothing of the batch written).
+    QCoro::Task<std::vector<StockChange>> applyStockChanges(Transaction& tx, std::vector<StockMove> moves) const;
     // Adds `quantity` units under the item's lock. Quantity below 1:
     // std::invalid_argument "quantity must be positive"; nobody signed in:
     // "Not authenticated".
@@ -228,6 +246,8 @@ public:
 private:
     using CountReader = ListStream<qint64> (InventoryDao::*)(const InventoryListQuery&);
     ListStream<qint64> count(const InventoryListFilter& filter, CountReader read) const;
+    // What the rule needs of one change, taken on this thread before its job.
+    StockWrite stockWrite(const StockMove& move) const;
     QCoro::Task<StockChange> removeUnderLock(QString itemId, QString userId, qint64 quantity, std::optional<Json> extra,
                                              bool kick) const;
 };

@@ -8,7 +8,9 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/timestamps.h"
+#include "data/database_accessor.h"
 #include "data/queries/inventory_dao.h"
+#include "data/sync_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/records/record_writes.h"
 #include "features/records/remote_insert.h"
@@ -23,13 +25,7 @@
 
 namespace qw {
 
-namespace {
-
-const QString kTag = QStringLiteral("[InventoryRepo] ");
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// Everything the rule needs, taken before the transaction starts.
+// Everything the rule needs, taken on this thread before the job starts.
 struct StockWrite {
     QString userId;
     QString itemId;
@@ -39,24 +35,37 @@ struct StockWrite {
     int decimals = 2;
     // The history map of the queued payload: base fields with the caller's laid over.
     Json history;
-    std::optional<QString> opId;  // of the queued operation; none: a new one
+    QString opId;  // of the queued operation
 };
 
-QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_ptr<StockChange> done) {
-    AppDatabase& db = tx.database();
-    InventoryDao items(db, &tx);
-    QCoro::Task<std::optional<InventoryTableData>> read = items.findById(w.userId, w.itemId);
-    const std::optional<InventoryTableData> row = co_await std::move(read);
-    if (!row) throw std::runtime_error("Item not found");
-    done->name = row->name;
-    done->critical = row->criticalQuantity;
-    done->before = row->quantity;
-    done->after = row->quantity;
-    if (w.delta == 0) co_return;
+namespace {
+
+const QString kTag = QStringLiteral("[InventoryRepo] ");
+
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString stockOperation(const StockWrite& w) {
+    return w.delta > 0 ? QStringLiteral("STOCK_ADD_DELTA") : QStringLiteral("STOCK_REMOVE_DELTA");
+}
+
+// The rule for one change on the worker: read, item row, history entry, queued operation.
+// A later change of the same item in the same job reads the row this one wrote.
+StockChange writeStockChangeOn(SqlConnection& c, const StockWrite& w, const QSet<qint64>& inFlight) {
+    const std::vector<InventoryTableData> rows = InventoryTable::query(
+        c, QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+        {w.itemId, w.userId});
+    if (rows.empty()) throw std::runtime_error("Item not found");
+    const InventoryTableData& row = rows.front();
+    StockChange done;
+    done.name = row.name;
+    done.critical = row.criticalQuantity;
+    done.before = row.quantity;
+    done.after = row.quantity;
+    if (w.delta == 0) return done;
 
     const bool addition = w.delta > 0;
     const qint64 n = addition ? w.delta : -w.delta;
-    const qint64 before = row->quantity;
+    const qint64 before = row.quantity;
     const qint64 after = addition ? before + n : std::max<qint64>(0, before - n);
     Json changes = Json::object();
     changes["quantity"] = after;
@@ -64,35 +73,64 @@ QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_pt
     std::optional<double> average;
     if (addition && w.unitCost) {
         const double u = *w.unitCost;
-        const double cost = before + n < 1 ? u : (double(before) * row->costPrice + double(n) * u) / double(before + n);
+        const double cost = before + n < 1 ? u : (double(before) * row.costPrice + double(n) * u) / double(before + n);
         average = roundTo(cost, w.decimals);
         changes["cost_price"] = *average;
     } else if (!addition && w.newCost) {
         changes["cost_price"] = *w.newCost;
     }
-    QCoro::Task<void> itemWrite = items.upsert(InventoryTableCompanion::fromRowWithChanges(*row, changes, false));
-    co_await std::move(itemWrite);
+    DatabaseAccessor::upsertRowsOn<InventoryTable>(c,
+                                                   {InventoryTableCompanion::fromRowWithChanges(row, changes, false)});
 
     // The local copy carries what the backend's answer settles later.
     Json local = w.history;
     local["change"] = addition ? n : -n;
     local["new_quantity"] = after;
     if (average) local["avg_cost"] = *average;
-    InventoryHistoryDao entries(db, &tx);
-    QCoro::Task<void> historyWrite = entries.upsert(InventoryHistoryTableCompanion::fromMap(local, false));
-    co_await std::move(historyWrite);
+    const InventoryHistoryTableCompanion entry = InventoryHistoryTableCompanion::fromMap(local, false);
+    const TableSpec& history = InventoryHistoryTable::Schema::spec();
+    const ColumnMap cols = entry.toColumns();
+    RowValidation invalid = validateColumns(history, cols, true);
+    if (!invalid.isEmpty()) throw InvalidRowException(entry.toString(), std::move(invalid));
+    c.insert(sqlgen::insertSql(history.sqlName, cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
 
     Json payload = Json::object();
     payload["delta_qty"] = n;
     payload["history"] = w.history;
     if (addition && w.unitCost) payload["unit_cost"] = *w.unitCost;
     if (!addition && w.newCost) payload["new_cost"] = *w.newCost;
-    const QString operation = addition ? QStringLiteral("STOCK_ADD_DELTA") : QStringLiteral("STOCK_REMOVE_DELTA");
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, operation, payload, w.itemId, QStringLiteral("inventory"), w.userId, w.opId);
-    co_await std::move(queued);
-    done->after = after;
-    done->written = true;
+    SyncDao::insertCoalescedOn(
+        c, OfflineQueue::entryFor(stockOperation(w), payload, w.itemId, QStringLiteral("inventory"), w.userId, w.opId),
+        inFlight);
+    done.after = after;
+    done.written = true;
+    return done;
+}
+
+// Every change in one job on the worker, in their order: one round trip for a receipt of
+// hundreds of lines instead of four per line.
+QCoro::Task<std::vector<StockChange>> writeStockChanges(Transaction& tx,
+                                                        std::shared_ptr<const std::vector<StockWrite>> writes) {
+    const QSet<qint64> inFlight = tx.database().dao<SyncDao>().inFlightIds();  // snapshot: the set lives on this thread
+    QCoro::Task<std::vector<StockChange>> job = tx.run([writes, inFlight](SqlConnection& c) {
+        std::vector<StockChange> done;
+        done.reserve(writes->size());
+        for (const StockWrite& w : *writes) done.push_back(writeStockChangeOn(c, w, inFlight));
+        return done;
+    });
+    std::vector<StockChange> done = co_await std::move(job);
+    for (size_t i = 0; i < done.size(); ++i)
+        if (done[i].written) {
+            const StockWrite& w = (*writes)[i];
+            OfflineQueue::enqueuedIn(tx, stockOperation(w), QStringLiteral("inventory"), w.itemId, w.opId);
+        }
+    co_return done;
+}
+
+QCoro::Task<void> writeOneStockChange(Transaction& tx, std::shared_ptr<const std::vector<StockWrite>> writes,
+                                      std::shared_ptr<StockChange> done) {
+    QCoro::Task<std::vector<StockChange>> job = writeStockChanges(tx, std::move(writes));
+    *done = (co_await std::move(job)).front();
 }
 
 }  // namespace
@@ -130,29 +168,34 @@ Json InventoryRepo::newHistoryMap(QString entryId, QString itemId, QString type,
     return m;
 }
 
+StockWrite InventoryRepo::stockWrite(const StockMove& move) const {
+    StockWrite w;
+    w.userId = currentUserId().value_or(QString());
+    w.itemId = move.itemId;
+    w.delta = move.delta;
+    w.unitCost = move.delta > 0 ? move.unitCost : std::nullopt;
+    w.newCost = move.delta < 0 ? move.newCost : std::nullopt;
+    w.decimals = settings().decimalPlaces();
+    w.history = newHistoryMap(newUuid(), move.itemId, move.type, w.unitCost);
+    if (move.extra && move.extra->is_object())
+        for (auto it = move.extra->begin(); it != move.extra->end(); ++it) w.history[it.key()] = it.value();
+    w.opId = move.opId ? *move.opId : newUuid();
+    return w;
+}
+
 QCoro::Task<StockChange> InventoryRepo::applyStockChange(QString itemId, qint64 delta, QString type,
                                                          std::optional<Json> extra, bool kick,
                                                          std::optional<double> unitCost, std::optional<double> newCost,
                                                          Transaction* tx, std::optional<QString> opId) const {
-    StockWrite w;
-    w.opId = std::move(opId);
-    w.userId = currentUserId().value_or(QString());
-    w.itemId = itemId;
-    w.delta = delta;
-    w.unitCost = delta > 0 ? unitCost : std::nullopt;
-    w.newCost = delta < 0 ? newCost : std::nullopt;
-    w.decimals = settings().decimalPlaces();
-    w.history = newHistoryMap(newUuid(), itemId, type, w.unitCost);
-    if (extra && extra->is_object())
-        for (auto it = extra->begin(); it != extra->end(); ++it) w.history[it.key()] = it.value();
-
+    const auto writes = std::make_shared<const std::vector<StockWrite>>(std::vector<StockWrite>{
+        stockWrite(StockMove{itemId, delta, type, std::move(extra), unitCost, newCost, std::move(opId)})});
     const auto done = std::make_shared<StockChange>();
     if (tx) {
-        QCoro::Task<void> joined = writeStockChange(*tx, w, done);
+        QCoro::Task<void> joined = writeOneStockChange(*tx, writes, done);
         co_await std::move(joined);
     } else {
         QCoro::Task<void> own =
-            database().transaction([w, done](Transaction& t) { return writeStockChange(t, w, done); });
+            database().transaction([writes, done](Transaction& t) { return writeOneStockChange(t, writes, done); });
         co_await std::move(own);
     }
     // With the caller's transaction the push waits for its commit: the
@@ -160,6 +203,16 @@ QCoro::Task<StockChange> InventoryRepo::applyStockChange(QString itemId, qint64 
     if (done->written && kick) detach(syncEngine().pushPending(), nullptr, QStringLiteral("InventoryRepo"));
     const StockChange result = *done;
     co_return result;
+}
+
+QCoro::Task<std::vector<StockChange>> InventoryRepo::applyStockChanges(Transaction& tx,
+                                                                       std::vector<StockMove> moves) const {
+    std::vector<StockWrite> writes;
+    writes.reserve(moves.size());
+    for (const StockMove& m : moves) writes.push_back(stockWrite(m));
+    QCoro::Task<std::vector<StockChange>> job =
+        writeStockChanges(tx, std::make_shared<const std::vector<StockWrite>>(std::move(writes)));
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<void> InventoryRepo::restock(QString itemId, qint64 quantity, std::optional<double> unitCost,

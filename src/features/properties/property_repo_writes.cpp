@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
+#include "data/queries/user_rows.h"
+#include "data/sync_dao.h"
 #include "features/properties/property_repo.h"
 #include "features/records/record_writes.h"
 #include "features/sync/apply_conflict_changes.h"
@@ -57,6 +59,157 @@ QCoro::Task<void> deleteAndQueue(Transaction& tx, QString id, QString userId, QS
     }
 }
 
+// An update made offline: the property's row, the jobs' copies of its name and unit names,
+// and the queued updates of all of them.
+struct OfflineRename {
+    PropertiesTableCompanion row;
+    QString propertyId;
+    Json queued;  // the property's own queued update
+    QString userId;
+    bool signedIn = false;
+    std::optional<QString> info;
+    std::vector<std::pair<QString, QString>> renames;
+    QString stamp;
+};
+
+// A value the change carries is trimmed, a stored one is kept as it is: a stored name with
+// spaces around it counts as changed whenever the change names it, and a change naming
+// neither (photos only) leaves the jobs alone.
+std::optional<QString> changedInfo(const PropertiesTableData& stored, const Json& changes) {
+    const std::optional<QString> changedName = changedText(changes, "name");
+    const std::optional<QString> changedAddress = changedText(changes, "address");
+    const QString newName = changedName ? changedName->trimmed() : stored.name;
+    const QString newAddress = changedAddress ? changedAddress->trimmed() : stored.address;
+    if (newName == stored.name && newAddress == stored.address) return std::nullopt;
+    return propertyInfoText(newName, newAddress);
+}
+
+std::vector<std::pair<QString, QString>> changedUnits(const PropertiesTableData& stored, const Json& changes) {
+    if (!changes.contains("units")) return {};
+    return unitRenames(parseUnitNames(Json(stored.units.toStdString())), parseUnitNames(changes["units"]));
+}
+
+OfflineRename offlineRename(const PropertiesTableData& stored, const Json& changes, Json queued, QString userId,
+                            bool signedIn, QString stamp) {
+    OfflineRename r;
+    r.row = PropertiesTableCompanion::fromRowWithChanges(stored, changes, false);
+    r.propertyId = stored.id;
+    r.queued = std::move(queued);
+    r.userId = std::move(userId);
+    r.signedIn = signedIn;
+    r.info = changedInfo(stored, changes);
+    r.renames = changedUnits(stored, changes);
+    r.stamp = std::move(stamp);
+    return r;
+}
+
+// The ids of the live jobs of the property, then of each new unit name, read as the cascades
+// read their rows (the same statements, so the same order).
+struct CascadeIds {
+    std::vector<QString> info;
+    std::vector<std::vector<QString>> units;
+};
+
+CascadeIds readCascadeIds(SqlConnection& c, const OfflineRename& r) {
+    auto ids = [&c](const QString& sql, const SqlParams& params) {
+        std::vector<QString> out;
+        int column = -1;
+        c.forEachRow(sql, params, [&](const SqlCursor& row) {
+            if (column < 0) column = row.columnIndex(u"id");
+            QString id;
+            row.readText(column, id);
+            out.push_back(std::move(id));
+        });
+        return out;
+    };
+    CascadeIds found;
+    if (r.info)
+        found.info = ids(detail::liveRowsSql<JobsTable>(QStringLiteral("property_id = ?")), {r.userId, r.propertyId});
+    for (const auto& rename : r.renames)
+        found.units.push_back(
+            ids(QStringLiteral("SELECT * FROM jobs WHERE user_id = ? AND property_id = ? AND unit = ? "
+                               "AND deleted_at IS NULL"),
+                {r.userId, r.propertyId, rename.second}));
+    return found;
+}
+
+// The jobs' queued changes, in the order the two cascades make them; a job the unit cascade
+// finds again gets one change carrying both, the later merged into the earlier as the queue
+// merges a waiting update (SyncDao::mergeUpdatePayloads), so it is stored once, not stored
+// and then merged. The merged payload is made once per sequence of patches, not per job.
+std::vector<QueuedChange> foldedJobChanges(const OfflineRename& r, const CascadeIds& ids) {
+    std::vector<Json> patches;  // 0: the info patch (when any), then one per rename
+    std::vector<const std::vector<QString>*> lists;
+    if (r.info) {
+        patches.push_back(jobsPatch("property_info", *r.info, r.stamp));
+        lists.push_back(&ids.info);
+    }
+    for (size_t i = 0; i < r.renames.size(); ++i) {
+        patches.push_back(jobsPatch("unit", r.renames[i].second, r.stamp));
+        lists.push_back(&ids.units[i]);
+    }
+    std::vector<QString> order;           // each job once, where its first change stands
+    QHash<QString, QList<int>> sequence;  // the patches of each job, in queue order
+    for (int p = 0; p < int(lists.size()); ++p)
+        for (const QString& id : *lists[size_t(p)]) {
+            auto it = sequence.find(id);
+            if (it == sequence.end()) {
+                order.push_back(id);
+                sequence.insert(id, {p});
+            } else {
+                it->push_back(p);
+            }
+        }
+    QHash<QString, Json> merged;  // by the sequence written as text
+    std::vector<QueuedChange> out;
+    out.reserve(order.size());
+    for (const QString& id : order) {
+        const QList<int>& seq = sequence[id];
+        if (seq.size() == 1) {
+            out.push_back({QStringLiteral("UPDATE"), patches[size_t(seq.front())], id, QStringLiteral("jobs")});
+            continue;
+        }
+        QString key;
+        for (const int p : seq) key += QString::number(p) + QLatin1Char(',');
+        auto it = merged.find(key);
+        if (it == merged.end()) {
+            QString text = QString::fromStdString(patches[size_t(seq.front())].dump());
+            for (qsizetype k = 1; k < seq.size(); ++k)
+                text = SyncDao::mergeUpdatePayloads(text, QString::fromStdString(patches[size_t(seq[k])].dump()),
+                                                    QStringLiteral("jobs"));
+            it = merged.insert(key, Json::parse(text.toStdString()));
+        }
+        out.push_back({QStringLiteral("UPDATE"), *it, id, QStringLiteral("jobs")});
+    }
+    return out;
+}
+
+// All of an offline update as one write: a quit part-way leaves no job changed but unqueued.
+QCoro::Task<void> writeOfflineRename(Transaction& tx, std::shared_ptr<const OfflineRename> r) {
+    AppDatabase& db = tx.database();
+    QCoro::Task<void> local = PropertiesDao(db, &tx).upsert(r->row);
+    co_await std::move(local);
+    std::vector<QueuedChange> queued;
+    queued.push_back({QStringLiteral("UPDATE"), r->queued, r->propertyId, QStringLiteral("properties")});
+    if (r->signedIn && (r->info || !r->renames.empty())) {
+        JobsDao jobs(db, &tx);
+        if (r->info) {
+            QCoro::Task<int> stamped = jobs.stampPropertyInfo(r->userId, r->propertyId, *r->info, r->stamp);
+            co_await std::move(stamped);
+        }
+        for (const auto& [from, to] : r->renames) {
+            QCoro::Task<int> renamed = jobs.renameUnit(r->userId, r->propertyId, from, to, r->stamp);
+            co_await std::move(renamed);
+        }
+        // Read after the renames: the unit cascade finds the jobs by their new unit name.
+        QCoro::Task<CascadeIds> reading = tx.run([r](SqlConnection& c) { return readCascadeIds(c, *r); });
+        const CascadeIds ids = co_await std::move(reading);
+        for (QueuedChange& c : foldedJobChanges(*r, ids)) queued.push_back(std::move(c));
+    }
+    QCoro::Task<void> stored = OfflineQueue::enqueueAllIn(tx, std::move(queued), r->userId);
+    co_await std::move(stored);
+}
+
 }  // namespace
 
 void PropertyRepo::registerConflictUpdate(PropertyRepo repo) {
@@ -92,6 +245,15 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
     const Json current = Property::fromRow(*stored).toJson();
     const std::optional<Json> base =
         prepareConflictUpdate(QStringLiteral("properties"), formRow, current, stored->updatedAt, changes);
+    if (!isOnline()) {
+        const auto rename = std::make_shared<const OfflineRename>(
+            offlineRename(*stored, changes, withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles),
+                          user.value_or(QString()), user.has_value(), stamp));
+        QCoro::Task<void> written =
+            db.transaction([rename](Transaction& tx) { return writeOfflineRename(tx, rename); });
+        co_await std::move(written);
+        co_return false;
+    }
     QCoro::Task<void> local =
         db.dao<PropertiesDao>().upsert(PropertiesTableCompanion::fromRowWithChanges(*stored, changes, false));
     co_await std::move(local);
@@ -107,16 +269,8 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
         }
     }
 
-    // A value the change carries is trimmed, a stored one is kept as it is: a stored name with
-    // spaces around it counts as changed whenever the change names it, and a change naming
-    // neither (photos only) leaves the jobs alone.
-    const std::optional<QString> changedName = changedText(changes, "name");
-    const std::optional<QString> changedAddress = changedText(changes, "address");
-    const QString newName = changedName ? changedName->trimmed() : stored->name;
-    const QString newAddress = changedAddress ? changedAddress->trimmed() : stored->address;
-    std::optional<QString> info;
-    if (newName != stored->name || newAddress != stored->address) {
-        info = propertyInfoText(newName, newAddress);
+    const std::optional<QString> info = changedInfo(*stored, changes);
+    if (info) {
         if (user) {
             try {
                 QCoro::Task<int> stamped = db.dao<JobsDao>().stampPropertyInfo(*user, id, *info, stamp);
@@ -128,9 +282,7 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
         }
     }
 
-    std::vector<std::pair<QString, QString>> renames;
-    if (changes.contains("units"))
-        renames = unitRenames(parseUnitNames(Json(stored->units.toStdString())), parseUnitNames(changes["units"]));
+    const std::vector<std::pair<QString, QString>> renames = changedUnits(*stored, changes);
     if (!renames.empty() && user) {
         try {
             for (const auto& [from, to] : renames) {
