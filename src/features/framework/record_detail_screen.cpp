@@ -27,7 +27,10 @@ RecordDetailPage::RecordDetailPage(QString recordId, RecordDetailSetup setup, QW
 }
 
 void RecordDetailPage::openPage() {
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] {
+        rebuildCards();
+        restyle();
+    });
     showPage();
 }
 
@@ -78,7 +81,7 @@ void RecordDetailPage::buildContent() {
     auto* cardsHost = new QWidget(column);
     cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
-    v->addSpacing(setup_.layout.sectionGap);
+    v->addSpacing(setup_.layout.cardsGap.value_or(setup_.layout.sectionGap));
     buildSections(v, column);
 
     const RecordDetailTexts& t = setup_.texts;
@@ -123,11 +126,18 @@ void RecordDetailPage::rebuildCards() {
 }
 
 QCoro::Task<void> RecordDetailPage::openEdit() {
-    if (!setup_.edit) co_return;
-    auto edit = setup_.edit(recordId_);
-    co_await std::move(edit);
-    // The watch shows the saved row by itself.
+    QPointer<RecordDetailPage> self(this);
+    if (setup_.edit) {
+        auto edit = setup_.edit(recordId_);
+        co_await std::move(edit);
+    }
+    if (!self || self->closed_) co_return;
+    auto after = self->editClosed();
+    co_await std::move(after);
 }
+
+// The watch shows the saved row by itself.
+QCoro::Task<void> RecordDetailPage::editClosed() { co_return; }
 
 void RecordDetailPage::closePage() {
     GuardedRoute route = detailPageRoute(this, setup_.route.router, setup_.route.leave);

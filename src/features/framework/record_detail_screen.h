@@ -40,13 +40,17 @@ struct RecordDetailTexts {
 };
 
 struct RecordDetailLayout {
+    // Under the cards, and under the delete button.
     int sectionGap = 0;
+    // Between the cards.
     int cardGap = 0;
     // Above the delete button.
     int deleteGap = 0;
     int pagePadding = 0;
     int maxWidth = 0;
     Qt::Alignment deleteAlignment = {};
+    // Under the cards when not the section gap.
+    std::optional<int> cardsGap = std::nullopt;
 };
 
 struct RecordDetailRoute {
@@ -102,9 +106,14 @@ protected:
     // The cards follow the theme and language; the page shows its spinner until the watch answers.
     void openPage();
     void showPage();
-    QCoro::Task<void> deleteRecord();
+    void rebuildCards();
+    // The delete once confirmed; the setup's remove under runDetailDelete unless overridden.
+    virtual QCoro::Task<void> deleteRecord();
+    // After the edit form closed, while the page is still open.
+    virtual QCoro::Task<void> editClosed();
     void closePage();
     void renameBanner(const QString& recordName);
+    QWidget* banner() const { return banner_; }
     // Nothing is shown any more; the module stops its own streams after this.
     void markClosed() { closed_ = true; }
     void stopHistory();
@@ -123,10 +132,11 @@ protected:
     virtual void buildSections(QVBoxLayout* column, QWidget* parent) = 0;
     // The spinner or the not-found page took the place of the record.
     virtual void recordHidden() {}
+    // The theme or the language changed, after the cards were rebuilt.
+    virtual void restyle() {}
 
 private:
     void buildContent();
-    void rebuildCards();
 
     QString recordId_;
     RecordDetailSetup setup_;
@@ -197,6 +207,13 @@ protected:
     }
 
     bool hasRecord() const override { return record_.has_value(); }
+    DetailRecordWatch<T>& watch() { return *watch_; }
+    // A record the module read itself.
+    void showRecord(T record) {
+        record_ = std::move(record);
+        renameBanner(bannerName());
+        showPage();
+    }
 
 private:
     std::unique_ptr<DetailRecordWatch<T>> watch_;
