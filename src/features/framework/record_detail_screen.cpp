@@ -21,7 +21,8 @@ RecordDetailPage::RecordDetailPage(QString recordId, RecordDetailSetup setup, QW
     setObjectName(setup_.objectName);
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    pages_ = addDetailStatusPages(stack_, holder, translate(QString::fromLatin1(setup_.texts.notFound)));
+    pages_ = addDetailStatusPages(stack_, holder, translate(QString::fromLatin1(setup_.texts.notFound)),
+                                  setup_.notFoundStyle.value_or(AppTextStyles::bodyLarge()));
     guard_ = new DetailRecordGuard(this, recordKey(setup_.table, recordId_),
                                    detailPageRoute(this, setup_.route.router, setup_.route.leave));
 }
@@ -33,6 +34,8 @@ void RecordDetailPage::openPage() {
     });
     showPage();
 }
+
+QList<QWidget*> RecordDetailPage::headerActions(AppButton* edit) { return {edit}; }
 
 void RecordDetailPage::stopHistory() { historyStream_.cancel(); }
 
@@ -57,11 +60,12 @@ void RecordDetailPage::showPage() {
     if (!contentPage_) buildContent();
     if (!edit_) {
         edit_ = new AppButton(
-            translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, setup_.logTag); },
+            translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, taskTag()); },
             ButtonVariant::outline, ButtonSize::medium);
         edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
+        setActions(headerActions(edit_));
     }
+    recordShown();
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
 }
@@ -99,9 +103,10 @@ void RecordDetailPage::buildContent() {
     const RecordDetailLayout& m = setup_.layout;
     v->addSpacing(m.deleteGap);
     delete_ = new AppButton(
-        translate(QString::fromLatin1(setup_.texts.deleteButton)),
-        [this] { detach(confirmDelete(), this, setup_.logTag); }, ButtonVariant::outline, ButtonSize::medium, column);
+        translate(QString::fromLatin1(setup_.texts.deleteButton)), [this] { detach(confirmDelete(), this, taskTag()); },
+        ButtonVariant::outline, ButtonSize::medium, column);
     delete_->setIcon(QStringLiteral("delete"));
+    if (m.fullWidthDelete) delete_->setFullWidth(true);
     v->addWidget(delete_, 0, m.deleteAlignment);
     v->addSpacing(m.sectionGap);
     CenteredScrollBodyOptions so;

@@ -51,6 +51,7 @@ struct RecordDetailLayout {
     Qt::Alignment deleteAlignment = {};
     // Under the cards when not the section gap.
     std::optional<int> cardsGap = std::nullopt;
+    bool fullWidthDelete = false;
 };
 
 struct RecordDetailRoute {
@@ -65,9 +66,13 @@ struct RecordDetailSetup {
     QString objectName;
     // detach()'s tag; the log lines start with it in brackets.
     QString logTag;
+    // detach()'s tag when it is not the log tag.
+    QString taskTag;
     // The record's table: the guard's key and the banner's linked type.
     QString table;
     RecordDetailTexts texts;
+    // bodyLarge when unset.
+    std::optional<TextStyle> notFoundStyle;
     RecordDetailLayout layout;
     RecordDetailRoute route;
     // Opens the edit form and completes when it closes; nothing when unset.
@@ -134,9 +139,14 @@ protected:
     virtual void recordHidden() {}
     // The theme or the language changed, after the cards were rebuilt.
     virtual void restyle() {}
+    // What stands at the top right once the record shows.
+    virtual QList<QWidget*> headerActions(AppButton* edit);
+    // The record is shown again, before its cards are rebuilt.
+    virtual void recordShown() {}
 
 private:
     void buildContent();
+    const QString& taskTag() const { return setup_.taskTag.isEmpty() ? setup_.logTag : setup_.taskTag; }
 
     QString recordId_;
     RecordDetailSetup setup_;
