@@ -50,7 +50,7 @@ void RecordDetailPage::renameBanner(const QString& recordName) {
 }
 
 void RecordDetailPage::showPage() {
-    if (loading_ || !hasRecord()) {
+    if ((loading_ && !setup_.showBeforeLoaded) || !hasRecord()) {
         stack_->setCurrentWidget(loading_ ? pages_.spinner : pages_.notFound);
         setActions({});
         edit_ = nullptr;
@@ -92,8 +92,8 @@ void RecordDetailPage::buildContent() {
     history_ = new RecentHistorySection({.titleKey = QString::fromLatin1(t.history),
                                          .emptyKey = QString::fromLatin1(t.noHistory),
                                          .sheetTitleKey = QString::fromLatin1(t.fullHistory),
-                                         .styles = setup_.historyStyles(),
-                                         .itemBuilder = {},
+                                         .styles = setup_.historyStyles ? setup_.historyStyles() : HistoryEntryStyles(),
+                                         .itemBuilder = setup_.historyItem,
                                          .describe = setup_.describeHistory},
                                         column);
     v->addWidget(history_);
@@ -132,13 +132,17 @@ void RecordDetailPage::rebuildCards() {
 
 QCoro::Task<void> RecordDetailPage::openEdit() {
     QPointer<RecordDetailPage> self(this);
-    if (setup_.edit) {
-        auto edit = setup_.edit(recordId_);
-        co_await std::move(edit);
-    }
+    auto edit = editRecord();
+    co_await std::move(edit);
     if (!self || self->closed_) co_return;
     auto after = self->editClosed();
     co_await std::move(after);
+}
+
+QCoro::Task<void> RecordDetailPage::editRecord() {
+    if (!setup_.edit) co_return;
+    auto edit = setup_.edit(recordId_);
+    co_await std::move(edit);
 }
 
 // The watch shows the saved row by itself.

@@ -73,6 +73,10 @@ struct RecordDetailSetup {
     RecordDetailTexts texts;
     // bodyLarge when unset.
     std::optional<TextStyle> notFoundStyle;
+    // The spinner and not-found pages; addDetailStatusPages' when unset.
+    std::function<DetailStatusPages(QStackedLayout* stack, QWidget* holder, const QString& notFoundText)> statusPages;
+    // A record handed in shows before the watch answers.
+    bool showBeforeLoaded = false;
     RecordDetailLayout layout;
     RecordDetailRoute route;
     // Opens the edit form and completes when it closes; nothing when unset.
@@ -84,6 +88,8 @@ struct RecordDetailSetup {
     // Asked when the content is built, so the styles take the colours of the theme shown then.
     std::function<HistoryEntryStyles()> historyStyles;
     HistoryDescribe describeHistory;
+    // The history's own rows; the shared tile when unset.
+    HistoryItemBuilder historyItem;
     std::function<ListStream<HistoryEntry>()> historyStream;
     DetailBannerSlot banner;
 };
@@ -114,6 +120,8 @@ protected:
     void rebuildCards();
     // The delete once confirmed; the setup's remove under runDetailDelete unless overridden.
     virtual QCoro::Task<void> deleteRecord();
+    // The edit form until it closes; the setup's edit unless overridden.
+    virtual QCoro::Task<void> editRecord();
     // After the edit form closed, while the page is still open.
     virtual QCoro::Task<void> editClosed();
     void closePage();
@@ -217,6 +225,8 @@ protected:
     }
 
     bool hasRecord() const override { return record_.has_value(); }
+    // The record the page was handed, before the watch answers.
+    void startWith(std::optional<T> record) { record_ = std::move(record); }
     DetailRecordWatch<T>& watch() { return *watch_; }
     // A record the module read itself.
     void showRecord(T record) {
