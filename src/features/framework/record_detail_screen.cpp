@@ -28,14 +28,18 @@ RecordDetailPage::RecordDetailPage(QString recordId, RecordDetailSetup setup, QW
 }
 
 void RecordDetailPage::openPage() {
-    followThemeAndLanguage(this, [this] {
-        rebuildCards();
-        restyle();
-    });
+    if (setup_.followTheme)
+        followThemeAndLanguage(this, [this] {
+            rebuildCards();
+            restyle();
+        });
     showPage();
 }
 
-QList<QWidget*> RecordDetailPage::headerActions(AppButton* edit) { return {edit}; }
+QList<QWidget*> RecordDetailPage::headerActions(AppButton* edit) {
+    if (!edit) return {};
+    return {edit};
+}
 
 void RecordDetailPage::stopHistory() { historyStream_.cancel(); }
 
@@ -54,15 +58,19 @@ void RecordDetailPage::showPage() {
         stack_->setCurrentWidget(loading_ ? pages_.spinner : pages_.notFound);
         setActions({});
         edit_ = nullptr;
+        actionsShown_ = false;
         recordHidden();
         return;
     }
     if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, taskTag()); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
+    if (!actionsShown_) {
+        actionsShown_ = true;
+        if (setup_.editable) {
+            edit_ = new AppButton(
+                translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, taskTag()); },
+                ButtonVariant::outline, ButtonSize::medium);
+            edit_->setIcon(QStringLiteral("edit"));
+        }
         setActions(headerActions(edit_));
     }
     recordShown();

@@ -77,6 +77,10 @@ struct RecordDetailSetup {
     std::function<DetailStatusPages(QStackedLayout* stack, QWidget* holder, const QString& notFoundText)> statusPages;
     // A record handed in shows before the watch answers.
     bool showBeforeLoaded = false;
+    // The cards are rebuilt when the theme or the language changes.
+    bool followTheme = true;
+    // There is an edit button.
+    bool editable = true;
     RecordDetailLayout layout;
     RecordDetailRoute route;
     // Opens the edit form and completes when it closes; nothing when unset.
@@ -127,6 +131,7 @@ protected:
     void closePage();
     void renameBanner(const QString& recordName);
     QWidget* banner() const { return banner_; }
+    bool contentBuilt() const { return contentPage_ != nullptr; }
     // Nothing is shown any more; the module stops its own streams after this.
     void markClosed() { closed_ = true; }
     void stopHistory();
@@ -147,7 +152,7 @@ protected:
     virtual void recordHidden() {}
     // The theme or the language changed, after the cards were rebuilt.
     virtual void restyle() {}
-    // What stands at the top right once the record shows.
+    // What stands at the top right once the record shows; `edit` is null when not editable.
     virtual QList<QWidget*> headerActions(AppButton* edit);
     // The record is shown again, before its cards are rebuilt.
     virtual void recordShown() {}
@@ -171,6 +176,7 @@ private:
     RecentHistorySection* history_ = nullptr;
     ListStream<HistoryEntry> historyStream_;
     AppButton* edit_ = nullptr;
+    bool actionsShown_ = false;
     AppButton* delete_ = nullptr;
 };
 
@@ -225,8 +231,8 @@ protected:
     }
 
     bool hasRecord() const override { return record_.has_value(); }
-    // The record the page was handed, before the watch answers.
-    void startWith(std::optional<T> record) { record_ = std::move(record); }
+    // The record shown from now on; showPage() shows it.
+    void setRecord(std::optional<T> record) { record_ = std::move(record); }
     DetailRecordWatch<T>& watch() { return *watch_; }
     // A record the module read itself.
     void showRecord(T record) {

@@ -159,7 +159,7 @@ InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<Inv
           itemId, detailSetup(itemId, deps), [](const InventoryItem& i) { return recordTitle(i); }, parent),
       deps_(std::move(deps)) {
     stock_ = std::make_unique<StockDialogs>(this, deps_.repo, recordId());
-    startWith(std::move(item));
+    setRecord(std::move(item));
     openPage();
     startWatch({.stream = deps_.repo.watchItem(recordId())});
 }
