@@ -321,34 +321,28 @@ HistoryEntryStyles clientHistoryStyles() {
 }
 
 RecordDetailSetup detailSetup(const QString& clientId, const ClientDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("clientDetailScreen");
-    s.logTag = QStringLiteral("ClientDetail");
-    s.table = QStringLiteral("clients");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, clientId,
+        {QStringLiteral("clientDetailScreen"), QStringLiteral("ClientDetail"), QStringLiteral("clients")},
+        linkedTasksBannerSlot(deps.todos), clientHistoryStyles,
+        [](const QString& note) { return formatClientHistoryNote(note); });
     s.texts = {QW_TR_KEY("clients.details"),        QW_TR_KEY("clients.not_found"),
                QW_TR_KEY("clients.delete_client"),  QW_TR_KEY("clients.delete_title"),
                QW_TR_KEY("clients.delete_confirm"), QW_TR_KEY("clients.history"),
                QW_TR_KEY("clients.no_history"),     QW_TR_KEY("clients.full_history")};
     s.layout = {CM::sectionGap, 0, CM::sectionGap, CM::pagePadding, CM::maxWidth, Qt::AlignLeft, CM::cardGap};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router) s.edit = [router = deps.router](QString id) { return editClient(router, id); };
     s.confirmDelete = deps.confirmDelete;
     if (!s.confirmDelete)
         s.confirmDelete = [](QWidget* screen, QString name) { return confirmClientDelete(screen, name); };
-    s.historyStyles = clientHistoryStyles;
-    s.describeHistory = [](const QString& note) { return formatClientHistoryNote(note); };
-    s.historyStream = [repo = deps.repo, clientId] { return repo.watchHistory(clientId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Client>(
-          clientId, detailSetup(clientId, deps), [](const Client& c) { return recordTitle(c); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Client>(clientId, detailSetup(clientId, deps), parent), deps_(std::move(deps)) {
     openPage();
     connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { rebuildCards(); });
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuildRelated(); });

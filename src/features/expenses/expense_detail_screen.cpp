@@ -221,10 +221,11 @@ LinkedInboundOrderCard::~LinkedInboundOrderCard() { stream_.cancel(); }
 namespace {
 
 RecordDetailSetup detailSetup(const QString& expenseId, const ExpenseDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("expenseDetailScreen");
-    s.logTag = QStringLiteral("ExpenseDetail");
-    s.table = QStringLiteral("expenses");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, expenseId,
+        {QStringLiteral("expenseDetailScreen"), QStringLiteral("ExpenseDetail"), QStringLiteral("expenses")},
+        linkedTasksBannerSlot(deps.todos), expenseHistoryStyles,
+        [](const QString& note) { return formatExpenseHistoryNote(note); });
     s.texts = {QW_TR_KEY("expenses.details"),
                QW_TR_KEY("expenses.not_found"),
                QW_TR_KEY("expenses.delete_expense"),
@@ -237,26 +238,19 @@ RecordDetailSetup detailSetup(const QString& expenseId, const ExpenseDetailDeps&
     s.followTheme = false;
     s.editable = bool(deps.edit);
     s.layout = {EM::sectionGap, 0, EM::cardGap, EM::pagePadding, EM::pageMaxWidth, {}, std::nullopt, true};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     s.confirmDelete = deps.confirmDelete;
     if (!s.confirmDelete) s.confirmDelete = [](QWidget* screen, QString title) { return askDelete(screen, title); };
     s.remove = [repo = deps.repo, expenseId] { return repo.deleteExpense(expenseId); };
     s.deleteHow.successKey = QStringLiteral("expenses.delete_success");
     s.deleteHow.logText = QStringLiteral("[ExpenseDetail] Delete expense error: ");
-    s.historyStyles = expenseHistoryStyles;
-    s.describeHistory = [](const QString& note) { return formatExpenseHistoryNote(note); };
-    s.historyStream = [repo = deps.repo, expenseId] { return repo.watchHistory(expenseId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Expense>(
-          expenseId, detailSetup(expenseId, deps), [](const Expense& e) { return recordTitle(e); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Expense>(expenseId, detailSetup(expenseId, deps), parent), deps_(std::move(deps)) {
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     openPage();
     QPointer<ExpenseDetailScreen> self(this);

@@ -98,6 +98,29 @@ struct RecordDetailSetup {
     DetailBannerSlot banner;
 };
 
+// A page's setup with what every module's deps give alike: the route, the open-tasks banner and
+// the history of the record from the module's repository, with its looks and notes.
+struct RecordDetailNames {
+    QString objectName;
+    QString logTag;
+    QString table;
+};
+template <class Deps>
+RecordDetailSetup recordDetailSetup(const Deps& deps, const QString& recordId, RecordDetailNames names,
+                                    DetailBannerSlot banner, std::function<HistoryEntryStyles()> historyStyles = {},
+                                    HistoryDescribe describeHistory = {}) {
+    RecordDetailSetup s;
+    s.objectName = std::move(names.objectName);
+    s.logTag = std::move(names.logTag);
+    s.table = std::move(names.table);
+    s.route = {deps.router, deps.leave, deps.go};
+    s.historyStyles = std::move(historyStyles);
+    s.describeHistory = std::move(describeHistory);
+    s.historyStream = [repo = deps.repo, recordId] { return repo.watchHistory(recordId); };
+    s.banner = std::move(banner);
+    return s;
+}
+
 class RecordDetailPage : public AppScaffold {
     Q_OBJECT
 public:
@@ -191,6 +214,10 @@ protected:
     RecordDetailScreen(QString recordId, RecordDetailSetup setup, Title title, QWidget* parent)
         : RecordDetailPage(std::move(recordId), std::move(setup), parent),
           watch_(std::make_unique<DetailRecordWatch<T>>(recordGuard(), std::move(title))) {}
+    // Titled by the recordTitle() of T's module.
+    RecordDetailScreen(QString recordId, RecordDetailSetup setup, QWidget* parent)
+        : RecordDetailScreen(
+              std::move(recordId), std::move(setup), [](const T& record) { return recordTitle(record); }, parent) {}
     ~RecordDetailScreen() override {
         markClosed();
         stopHistory();

@@ -122,10 +122,9 @@ DetailStatusPages inventoryStatusPages(QStackedLayout* stack, QWidget* holder, c
 }
 
 RecordDetailSetup detailSetup(const QString& itemId, const InventoryDetailsDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("inventoryDetailsScreen");
-    s.logTag = kTag;
-    s.table = QStringLiteral("inventory");
+    RecordDetailSetup s =
+        recordDetailSetup(deps, itemId, {QStringLiteral("inventoryDetailsScreen"), kTag, QStringLiteral("inventory")},
+                          linkedTasksBannerSlot(deps.todos));
     s.texts = {QW_TR_KEY("inventory.details"),
                QW_TR_KEY("inventory.item_not_found"),
                QW_TR_KEY("inventory.delete_item"),
@@ -137,7 +136,6 @@ RecordDetailSetup detailSetup(const QString& itemId, const InventoryDetailsDeps&
     s.statusPages = inventoryStatusPages;
     s.showBeforeLoaded = true;
     s.layout = {IM::sectionGap, IM::cardGap, IM::sectionGap, IM::pagePadding, IM::maxWidth, {}, std::nullopt, true};
-    s.route = {deps.router, deps.leave, deps.go};
     s.remove = [repo = deps.repo, itemId] { return repo.deleteItem(itemId); };
     s.deleteHow.successKey = QStringLiteral("inventory.delete_success");
     s.deleteHow.logText = QStringLiteral("Delete item error: ");
@@ -146,8 +144,6 @@ RecordDetailSetup detailSetup(const QString& itemId, const InventoryDetailsDeps&
             if (go) go(location);
         });
     };
-    s.historyStream = [repo = deps.repo, itemId] { return repo.watchHistory(itemId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
@@ -155,9 +151,7 @@ RecordDetailSetup detailSetup(const QString& itemId, const InventoryDetailsDeps&
 
 InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<InventoryItem> item,
                                                InventoryDetailsDeps deps, QWidget* parent)
-    : RecordDetailScreen<InventoryItem>(
-          itemId, detailSetup(itemId, deps), [](const InventoryItem& i) { return recordTitle(i); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<InventoryItem>(itemId, detailSetup(itemId, deps), parent), deps_(std::move(deps)) {
     stock_ = std::make_unique<StockDialogs>(this, deps_.repo, recordId());
     setRecord(std::move(item));
     openPage();

@@ -278,16 +278,16 @@ std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
 }
 
 RecordDetailSetup detailSetup(const QString& propertyId, const PropertyDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("propertyDetailScreen");
-    s.logTag = QStringLiteral("PropertyDetail");
-    s.table = QStringLiteral("properties");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, propertyId,
+        {QStringLiteral("propertyDetailScreen"), QStringLiteral("PropertyDetail"), QStringLiteral("properties")},
+        linkedTasksBannerSlot(deps.todos), propertyHistoryStyles,
+        [](const QString& note) { return formatPropertyHistoryNote(note); });
     s.texts = {QW_TR_KEY("properties.details"),         QW_TR_KEY("properties.not_found"),
                QW_TR_KEY("properties.delete_property"), QW_TR_KEY("properties.delete_title"),
                QW_TR_KEY("properties.delete_confirm"),  QW_TR_KEY("properties.history"),
                QW_TR_KEY("properties.no_history"),      QW_TR_KEY("properties.full_history")};
     s.layout = {PM::sectionGap, PM::cardGap, PM::cardGap, PM::pagePadding, PM::maxWidth};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router)
         s.edit = [router = deps.router, repo = deps.repo](QString id) { return editProperty(router, repo, id); };
@@ -295,19 +295,13 @@ RecordDetailSetup detailSetup(const QString& propertyId, const PropertyDetailDep
     s.remove = [repo = deps.repo, propertyId] { return repo.deleteProperty(propertyId); };
     s.deleteHow = {QStringLiteral("properties.delete_success"), QStringLiteral("Delete property error: "),
                    QStringLiteral("PropertyDetailScreen::deleteProperty"), deleteRefusal, false};
-    s.historyStyles = propertyHistoryStyles;
-    s.describeHistory = [](const QString& note) { return formatPropertyHistoryNote(note); };
-    s.historyStream = [repo = deps.repo, propertyId] { return repo.watchHistory(propertyId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Property>(
-          propertyId, detailSetup(propertyId, deps), [](const Property& p) { return recordTitle(p); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Property>(propertyId, detailSetup(propertyId, deps), parent), deps_(std::move(deps)) {
     openPage();
     // A missing property leaves the shown one in place until the screen closes.
     startWatch({.stream = deps_.repo.watchProperty(recordId()), .keepWhileMissing = true});

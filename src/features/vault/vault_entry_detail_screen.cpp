@@ -148,17 +148,16 @@ HistoryEntryStyles vaultHistoryStyles() {
 }
 
 RecordDetailSetup detailSetup(const QString& entryId, const VaultDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("vaultEntryDetailScreen");
-    s.logTag = QStringLiteral("Vault");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, entryId, {QStringLiteral("vaultEntryDetailScreen"), QStringLiteral("Vault"), QStringLiteral("vault")},
+        linkedTasksBannerSlot(deps.todos), vaultHistoryStyles,
+        [](const QString& note) { return vaultHistoryNoteText(note); });
     s.taskTag = QStringLiteral("[Vault]");
-    s.table = QStringLiteral("vault");
     s.texts = {
         QW_TR_KEY("vault.details"), QW_TR_KEY("vault.not_found"),  QW_TR_KEY("vault.delete_entry"), nullptr, nullptr,
         QW_TR_KEY("vault.history"), QW_TR_KEY("vault.no_history"), QW_TR_KEY("vault.full_history")};
     s.notFoundStyle = AppTextStyles::bodyMediumSecondary();
     s.layout = {VM::sectionGap, 0, VM::sectionGap, VM::pagePadding, VM::maxWidth, {}, VM::cardGap, true};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router) s.edit = [router = deps.router](QString id) { return editEntry(router, id); };
     s.confirmDelete = [ask = deps.confirmDelete](QWidget* screen, QString title) {
@@ -168,19 +167,13 @@ RecordDetailSetup detailSetup(const QString& entryId, const VaultDetailDeps& dep
     s.deleteHow.successKey = QStringLiteral("vault.delete_success");
     s.deleteHow.logText = QStringLiteral("[Vault] delete error: ");
     s.deleteHow.briefError = true;
-    s.historyStyles = vaultHistoryStyles;
-    s.describeHistory = [](const QString& note) { return vaultHistoryNoteText(note); };
-    s.historyStream = [repo = deps.repo, entryId] { return repo.watchHistory(entryId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<VaultEntry>(
-          entryId, detailSetup(entryId, deps), [](const VaultEntry& e) { return recordTitle(e); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<VaultEntry>(entryId, detailSetup(entryId, deps), parent), deps_(std::move(deps)) {
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     passwordTimer_ = timers.create();
     pinTimer_ = timers.create();

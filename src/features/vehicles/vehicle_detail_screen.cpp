@@ -207,16 +207,16 @@ std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
 }
 
 RecordDetailSetup detailSetup(const QString& vehicleId, const VehicleDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("vehicleDetailScreen");
-    s.logTag = QStringLiteral("VehicleDetail");
-    s.table = QStringLiteral("vehicles");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, vehicleId,
+        {QStringLiteral("vehicleDetailScreen"), QStringLiteral("VehicleDetail"), QStringLiteral("vehicles")},
+        linkedTasksBannerSlot(deps.todos), vehicleHistoryStyles,
+        [](const QString& note) { return vehicleHistoryNoteText(note); });
     s.texts = {QW_TR_KEY("vehicles.details"),        QW_TR_KEY("vehicles.not_found"),
                QW_TR_KEY("vehicles.delete_vehicle"), QW_TR_KEY("vehicles.delete_title"),
                QW_TR_KEY("vehicles.delete_confirm"), QW_TR_KEY("vehicles.history"),
                QW_TR_KEY("vehicles.no_history"),     QW_TR_KEY("vehicles.full_history")};
     s.layout = {VM::sectionGap, VM::cardGap, Spacing::md, VM::pagePadding, VM::maxWidth, Qt::AlignLeft};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router)
         s.edit = [router = deps.router, repo = deps.repo](QString id) { return editVehicle(router, repo, id); };
@@ -224,19 +224,13 @@ RecordDetailSetup detailSetup(const QString& vehicleId, const VehicleDetailDeps&
     s.remove = [repo = deps.repo, vehicleId] { return repo.deleteVehicle(vehicleId); };
     s.deleteHow = {QStringLiteral("vehicles.delete_success"), QStringLiteral("Delete vehicle error: "),
                    QStringLiteral("VehicleDetailScreen::deleteVehicle"), deleteRefusal};
-    s.historyStyles = vehicleHistoryStyles;
-    s.describeHistory = [](const QString& note) { return vehicleHistoryNoteText(note); };
-    s.historyStream = [repo = deps.repo, vehicleId] { return repo.watchHistory(vehicleId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Vehicle>(
-          vehicleId, detailSetup(vehicleId, deps), [](const Vehicle& v) { return recordTitle(v); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Vehicle>(vehicleId, detailSetup(vehicleId, deps), parent), deps_(std::move(deps)) {
     openPage();
     // A failed watch ends the loading: the page shows what it has instead of spinning on.
     startWatch({.stream = deps_.repo.watchVehicle(recordId()), .endLoadingOnError = true});
