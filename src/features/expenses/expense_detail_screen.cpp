@@ -8,6 +8,7 @@
 #include "features/expenses/expense_pdf.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_history_styles.h"
 #include "features/records/record_titles.h"
 #include "features/todos/linked_tasks_banner.h"
 #include "platform/file_export.h"
@@ -127,14 +128,7 @@ HistoryEntryStyles expenseHistoryStyles() {
         return [k](const Json&) { return translate(k); };
     };
     auto counted = [](const char* key) {
-        const QString k = QString::fromLatin1(key);
-        return [k](const Json& d) {
-            QString count = QStringLiteral("1");
-            if (d.is_object() && d.contains("count") && !d["count"].is_null())
-                count = d["count"].is_string() ? QString::fromStdString(d["count"].get<std::string>())
-                                               : QString::fromStdString(d["count"].dump());
-            return translate(k, {{QStringLiteral("count"), count}});
-        };
+        return countedHistoryTitle(QString::fromLatin1(key), HistoryCount::asStored);
     };
     HistoryEntryStyles s;
     s.insert(QStringLiteral("created"),

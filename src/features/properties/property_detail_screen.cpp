@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/clients/client_contact_actions.h"
+#include "features/framework/record_history_styles.h"
 #include "features/lists/job_history_section.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_list_query.h"
@@ -199,35 +200,16 @@ private:
 }  // namespace
 
 HistoryEntryStyles propertyHistoryStyles() {
-    struct Row {
-        const char* type;
-        const char* icon;
-        const ColorRole* color;
-        const char* label;
-        bool counted;
-    };
-    static const Row rows[] = {
-        {"created", "add_circle_outline", &PP::historyAdded, QW_TR_KEY("properties.history_created"), false},
-        {"updated", "edit", &PP::historyEdited, QW_TR_KEY("properties.history_updated"), false},
-        {"photo_added", "add_photo_alternate", &PP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
-        {"photo_removed", "hide_image", &PP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
-        {"pdf_added", "picture_as_pdf", &PP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
-        {"pdf_removed", "picture_as_pdf", &PP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
-    };
-    HistoryEntryStyles styles;
-    for (const Row& r : rows) {
-        const QString key = QString::fromLatin1(r.label);
-        const bool counted = r.counted;
-        styles.insert(QString::fromLatin1(r.type),
-                      HistoryEntryStyle{QString::fromLatin1(r.icon), r.color->current(), [key, counted](const Json& d) {
-                                            if (!counted) return translate(key);
-                                            qint64 count = 1;
-                                            if (d.is_object() && d.contains("count") && d["count"].is_number())
-                                                count = qint64(d["count"].get<double>());
-                                            return translate(key, {{QStringLiteral("count"), QString::number(count)}});
-                                        }});
-    }
-    return styles;
+    return historyStylesFrom(
+        {
+            {"created", "add_circle_outline", &PP::historyAdded, QW_TR_KEY("properties.history_created"), false},
+            {"updated", "edit", &PP::historyEdited, QW_TR_KEY("properties.history_updated"), false},
+            {"photo_added", "add_photo_alternate", &PP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+            {"photo_removed", "hide_image", &PP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
+            {"pdf_added", "picture_as_pdf", &PP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
+            {"pdf_removed", "picture_as_pdf", &PP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
+        },
+        HistoryCount::number);
 }
 
 QString propertyUnitsLabel(qint64 count) {

@@ -7,6 +7,7 @@
 #include "data/queries/vault_dao.h"
 #include "features/attachments/attachment_section.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_history_styles.h"
 #include "features/todos/linked_tasks_banner.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_pieces.h"
@@ -115,36 +116,19 @@ QCoro::Task<void> editEntry(AppRouter* router, QString entryId) {
 }
 
 HistoryEntryStyles vaultHistoryStyles() {
-    HistoryEntryStyles styles;
-    auto style = [](const char* icon, const ColorRole& color, const char* key, bool counted) {
-        return HistoryEntryStyle{
-            QString::fromLatin1(icon), color(), [key, counted](const Json& details) {
-                if (!counted) return tx(key);
-                qint64 count = 1;
-                if (details.is_object() && details.contains("count") && details["count"].is_number())
-                    count = details["count"].get<qint64>();
-                return translate(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
-            }};
-    };
-    styles.insert(QStringLiteral("created"),
-                  style("add_circle_outline", VaultPalette::historyAdded, "vault.history_created", false));
-    styles.insert(QStringLiteral("updated"),
-                  style("edit_note", VaultPalette::historyUpdated, "vault.history_updated", false));
-    styles.insert(QStringLiteral("favorite_toggled"),
-                  style("star", VaultPalette::favourite, "vault.history_favorite", false));
-    styles.insert(QStringLiteral("photo_added"),
-                  style("add_photo_alternate", VaultPalette::historyAdded, "attachments.photo_added", true));
-    styles.insert(QStringLiteral("photo_removed"),
-                  style("hide_image", VaultPalette::historyRemoved, "attachments.photo_removed", true));
-    styles.insert(QStringLiteral("pdf_added"),
-                  style("picture_as_pdf", VaultPalette::historyAdded, "attachments.pdf_added", true));
-    styles.insert(QStringLiteral("pdf_removed"),
-                  style("picture_as_pdf", VaultPalette::historyRemoved, "attachments.pdf_removed", true));
-    styles.insert(QStringLiteral("file_added"),
-                  style("insert_drive_file", VaultPalette::historyAdded, "attachments.file_added", true));
-    styles.insert(QStringLiteral("file_removed"),
-                  style("insert_drive_file", VaultPalette::historyRemoved, "attachments.file_removed", true));
-    return styles;
+    return historyStylesFrom(
+        {
+            {"created", "add_circle_outline", &VaultPalette::historyAdded, "vault.history_created", false},
+            {"updated", "edit_note", &VaultPalette::historyUpdated, "vault.history_updated", false},
+            {"favorite_toggled", "star", &VaultPalette::favourite, "vault.history_favorite", false},
+            {"photo_added", "add_photo_alternate", &VaultPalette::historyAdded, "attachments.photo_added", true},
+            {"photo_removed", "hide_image", &VaultPalette::historyRemoved, "attachments.photo_removed", true},
+            {"pdf_added", "picture_as_pdf", &VaultPalette::historyAdded, "attachments.pdf_added", true},
+            {"pdf_removed", "picture_as_pdf", &VaultPalette::historyRemoved, "attachments.pdf_removed", true},
+            {"file_added", "insert_drive_file", &VaultPalette::historyAdded, "attachments.file_added", true},
+            {"file_removed", "insert_drive_file", &VaultPalette::historyRemoved, "attachments.file_removed", true},
+        },
+        HistoryCount::number);
 }
 
 RecordDetailSetup detailSetup(const QString& entryId, const VaultDetailDeps& deps) {
