@@ -1,12 +1,15 @@
 // Shots of the record detail pages over a small local database of their own: a client with a
-// vehicle and a property, a stock item, an expense and a vault entry, each as its list opens it.
+// vehicle and a property, each of those, a stock item, an expense and a vault entry, each as its
+// list opens it.
 #include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "features/clients/client_detail_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/inventory/inventory_details_screen.h"
+#include "features/properties/property_detail_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
+#include "features/vehicles/vehicle_detail_screen.h"
 
 #include <QVBoxLayout>
 
@@ -94,6 +97,24 @@ gallery::GalleryShotRegistration vault(QStringLiteral("record-detail-vault"), []
         deps.repo = VaultRepo(sample().deps());
         deps.todos = TodoRepo(sample().deps());
         return new VaultEntryDetailScreen(QStringLiteral("k1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration vehicle(QStringLiteral("record-detail-vehicle"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        VehicleDetailDeps deps;
+        deps.repo = VehicleRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new VehicleDetailScreen(QStringLiteral("v1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration property(QStringLiteral("record-detail-property"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        PropertyDetailDeps deps;
+        deps.repo = PropertyRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new PropertyDetailScreen(QStringLiteral("p1"), deps, parent);
     });
 });
 
