@@ -376,8 +376,6 @@ ClientDetailScreen::~ClientDetailScreen() {
     moneyChanged_.cancel();
 }
 
-LinkedTasksBanner* ClientDetailScreen::tasksBanner() const { return qobject_cast<LinkedTasksBanner*>(banner()); }
-
 QString ClientDetailScreen::bannerName() const { return client() ? client()->name : QString(); }
 
 QString ClientDetailScreen::deleteLabel() const { return client()->name; }

@@ -8,6 +8,7 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/record_detail_screen.h"
 #include "features/records/client.h"
+#include "features/todos/linked_tasks_banner.h"
 #include "features/todos/todo_repo.h"
 #include "platform/desktop_opener.h"
 
@@ -26,7 +27,6 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class LinkedTasksBanner;
 
 // The vehicles or properties of one client in a card: the first five rows and a button for
 // five more; no space at all once loaded empty.
@@ -135,7 +135,7 @@ public:
     RelatedRecordsSection* vehicles() const { return vehicles_; }
     RelatedRecordsSection* properties() const { return properties_; }
     QWidget* relatedGap() const { return relatedGap_; }
-    LinkedTasksBanner* tasksBanner() const;
+    LinkedTasksBanner* tasksBanner() const { return qobject_cast<LinkedTasksBanner*>(banner()); }
 
 private:
     QString bannerName() const override;

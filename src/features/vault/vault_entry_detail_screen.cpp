@@ -171,8 +171,6 @@ VaultEntryDetailScreen::~VaultEntryDetailScreen() {
     pinTimer_->stop();
 }
 
-LinkedTasksBanner* VaultEntryDetailScreen::tasksBanner() const { return qobject_cast<LinkedTasksBanner*>(banner()); }
-
 QString VaultEntryDetailScreen::bannerName() const { return entry() ? entry()->title : QString(); }
 
 QString VaultEntryDetailScreen::deleteLabel() const { return entry() ? entry()->title : QString(); }

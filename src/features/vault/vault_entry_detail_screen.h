@@ -26,7 +26,6 @@ class AppText;
 class CopyableSecretField;
 struct CopyableSecretFieldOptions;
 class VaultFavouriteToggle;
-class LinkedTasksBanner;
 class AttachmentSection;
 
 // The address a stored URL opens: as stored when it starts with "http://" or
@@ -81,7 +80,6 @@ public:
     AppText* categoryChip() const { return categoryChip_; }
     QList<CopyableSecretField*> secretRows() const { return secretRows_; }
     AttachmentSection* attachments() const { return attachments_; }
-    LinkedTasksBanner* tasksBanner() const;
     VaultFavouriteToggle* favoriteButton() const { return favorite_; }
 
 private:
