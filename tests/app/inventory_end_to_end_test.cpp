@@ -323,7 +323,7 @@ TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
     EXPECT_EQ(printer.connectedIds, QStringList{"AA:BB:CC:00:11:22"});
 
     // Deleted: the page leaves for the list and the backend's row goes.
-    detach(detail->confirmDeleteInventoryItem(), detail, QStringLiteral("test"));
+    detach(detail->confirmDelete(), detail, QStringLiteral("test"));
     confirmShownSheet();
     ASSERT_TRUE(waitUntil([&] { return QUrl(location()).path() == "/inventory"; }, kWaitMs))
         << location().toStdString();

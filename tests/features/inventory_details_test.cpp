@@ -374,7 +374,7 @@ TEST_F(InventoryDetailsTest, DeletingClosesThePageAndAnUnknownIdIsNotFound) {
     InventoryDetailsScreen* s = open(id);
     s->copySku();
     EXPECT_EQ(shownToast(), translateArgs("common.copied", {en("common.sku")}));
-    auto deleting = test::track(s->confirmDeleteInventoryItem());
+    auto deleting = test::track(s->confirmDelete());
     settle(20);
     confirmSheet();
     ASSERT_TRUE(waitUntil([&] { return deleting->done; }));

@@ -9,7 +9,6 @@
 #include "features/clients/client_delete_action.h"
 #include "features/clients/client_detail_text.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_status_pages.h"
 #include "features/records/record_titles.h"
 #include "features/todos/linked_tasks_banner.h"
 #include "settings/app_modules.h"
@@ -41,7 +40,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -304,64 +302,83 @@ void RelatedRecordsSection::rebuild() {
 
 // ---- ClientDetailScreen ----
 
+namespace {
+
+QCoro::Task<void> editClient(AppRouter* router, QString clientId) {
+    auto edit = AddClientScreen::open(*router, clientId);
+    co_await std::move(edit);
+}
+
+HistoryEntryStyles clientHistoryStyles() {
+    const QString createdLabel = tx("clients.history_created");
+    const QString updatedLabel = tx("clients.history_updated");
+    HistoryEntryStyles styles;
+    styles.insert(QStringLiteral("created"), HistoryEntryStyle{QStringLiteral("add"), CP::created(),
+                                                               [createdLabel](const Json&) { return createdLabel; }});
+    styles.insert(QStringLiteral("updated"), HistoryEntryStyle{QStringLiteral("edit"), CP::updated(),
+                                                               [updatedLabel](const Json&) { return updatedLabel; }});
+    return styles;
+}
+
+RecordDetailSetup detailSetup(const QString& clientId, const ClientDetailDeps& deps) {
+    RecordDetailSetup s = recordDetailSetup(
+        deps, clientId,
+        {QStringLiteral("clientDetailScreen"), QStringLiteral("ClientDetail"), QStringLiteral("clients")},
+        linkedTasksBannerSlot(deps.todos), clientHistoryStyles,
+        [](const QString& note) { return formatClientHistoryNote(note); });
+    s.texts = {QW_TR_KEY("clients.details"),        QW_TR_KEY("clients.not_found"),
+               QW_TR_KEY("clients.delete_client"),  QW_TR_KEY("clients.delete_title"),
+               QW_TR_KEY("clients.delete_confirm"), QW_TR_KEY("clients.history"),
+               QW_TR_KEY("clients.no_history"),     QW_TR_KEY("clients.full_history")};
+    s.layout = {CM::sectionGap, 0, CM::sectionGap, CM::pagePadding, CM::maxWidth, Qt::AlignLeft, CM::cardGap};
+    s.edit = deps.edit;
+    if (!s.edit && deps.router) s.edit = [router = deps.router](QString id) { return editClient(router, id); };
+    s.confirmDelete = deps.confirmDelete;
+    if (!s.confirmDelete)
+        s.confirmDelete = [](QWidget* screen, QString name) { return confirmClientDelete(screen, name); };
+    return s;
+}
+
+}  // namespace
+
 ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("clients.details"), new QWidget, parent), clientId_(std::move(clientId)), deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("clientDetailScreen"));
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-
-    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("clients.not_found"));
-    spinnerPage_ = pages.spinner;
-    notFoundPage_ = pages.notFound;
-    notFound_ = pages.notFoundText;
-
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("clients"), clientId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return recordTitle(c); });
-
-    followThemeAndLanguage(this, [this] {
-        rebuildCards();
-        rebuildRelated();
-    });
+    : RecordDetailScreen<Client>(clientId, detailSetup(clientId, deps), parent), deps_(std::move(deps)) {
+    openPage();
     connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { rebuildCards(); });
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuildRelated(); });
 
-    showPage();
-    startWatchers();
-}
-
-void ClientDetailScreen::startWatchers() {
     detach(loadClient(), this, QStringLiteral("ClientDetail"));
-
     QPointer<ClientDetailScreen> self(this);
-    watch_->start(deps_.repo.watchClient(clientId_), [self](const std::optional<Client>& shown) {
-        if (!self || self->closed_ || !shown || !self->watch_->present()) return;
+    watch().start(deps_.repo.watchClient(recordId()), [self](const std::optional<Client>& shown) {
+        if (!self || self->closed() || !shown || !self->watch().present()) return;
         const Client next = *shown;
         detach(
             [](QPointer<ClientDetailScreen> self, Client next) -> QCoro::Task<void> {
                 auto read = self->deps_.repo.clientStats(next.id);
                 const ClientStats stats = co_await std::move(read);
-                if (!self || self->closed_) co_return;
-                self->setClient(next.withStats(stats.jobs, stats.revenue));
+                if (!self || self->closed()) co_return;
+                self->showRecord(next.withStats(stats.jobs, stats.revenue));
             }(self, next),
             self, QStringLiteral("ClientDetail"));
     });
     auto refresh = [self](const std::vector<Change>&) {
         if (self) self->refreshTotals();
     };
-    jobsChanged_ = deps_.repo.watchClientJobsChanged(clientId_);
+    jobsChanged_ = deps_.repo.watchClientJobsChanged(recordId());
     jobsChanged_.listen(refresh);
-    moneyChanged_ = deps_.repo.watchClientMoneyChanged(clientId_);
+    moneyChanged_ = deps_.repo.watchClientMoneyChanged(recordId());
     moneyChanged_.listen(refresh);
 }
 
 ClientDetailScreen::~ClientDetailScreen() {
-    closed_ = true;
+    markClosed();
     jobsChanged_.cancel();
     moneyChanged_.cancel();
-    historyStream_.cancel();
-    watch_.reset();
 }
+
+QString ClientDetailScreen::bannerName() const { return client() ? client()->name : QString(); }
+
+QString ClientDetailScreen::deleteLabel() const { return client()->name; }
 
 bool ClientDetailScreen::moduleEnabled(const QString& module) const {
     return deps_.moduleEnabled ? deps_.moduleEnabled(module) : AppModules::instance().isEnabled(module);
@@ -380,127 +397,51 @@ void ClientDetailScreen::go(const QString& location) const {
 QCoro::Task<void> ClientDetailScreen::loadClient() {
     QPointer<ClientDetailScreen> self(this);
     ClientRepo repo = deps_.repo;
-    const QString id = clientId_;
+    const QString id = recordId();
     try {
         auto read = repo.getClient(id);
         const std::optional<Client> found = co_await std::move(read);
-        if (!self || self->closed_) co_return;
+        if (!self || self->closed()) co_return;
         if (found) {
             auto stats = repo.clientStats(id);
             const ClientStats figures = co_await std::move(stats);
-            if (!self || self->closed_) co_return;
-            self->loading_ = false;
-            self->setClient(found->withStats(figures.jobs, figures.revenue));
+            if (!self || self->closed()) co_return;
+            self->setLoaded();
+            self->showRecord(found->withStats(figures.jobs, figures.revenue));
         } else {
-            self->loading_ = false;
+            self->setLoaded();
             self->showPage();
         }
     } catch (...) {
         const auto error = std::current_exception();
         debugLog(QStringLiteral("[ClientDetail] Load client error: ") + errorText(error));
         debugLog(QStringLiteral("[ClientDetail] Stack trace: ClientDetailScreen::loadClient"));
-        if (!self || self->closed_) co_return;
-        self->loading_ = false;
+        if (!self || self->closed()) co_return;
+        self->setLoaded();
         self->showPage();
         showErrorToast(self, tx("common.error"));
     }
 }
 
 void ClientDetailScreen::refreshTotals() {
-    if (closed_ || !client_) return;
+    if (closed() || !client()) return;
     QPointer<ClientDetailScreen> self(this);
     detach(
         [](QPointer<ClientDetailScreen> self, ClientRepo repo, QString id) -> QCoro::Task<void> {
             auto read = repo.clientStats(id);
             const ClientStats stats = co_await std::move(read);
-            if (!self || self->closed_ || !self->client_) co_return;
-            self->setClient(self->client_->withStats(stats.jobs, stats.revenue));
-        }(self, deps_.repo, clientId_),
+            if (!self || self->closed() || !self->client()) co_return;
+            self->showRecord(self->client()->withStats(stats.jobs, stats.revenue));
+        }(self, deps_.repo, recordId()),
         this, QStringLiteral("ClientDetail"));
 }
 
-void ClientDetailScreen::setClient(Client client) {
-    client_ = std::move(client);
-    if (banner_) banner_->setRecordName(client_->name);
-    showPage();
-}
-
-void ClientDetailScreen::showPage() {
-    if (loading_) {
-        stack_->setCurrentWidget(spinnerPage_);
-        setActions({});
-        edit_ = nullptr;
-        return;
-    }
-    if (!client_) {
-        stack_->setCurrentWidget(notFoundPage_);
-        setActions({});
-        edit_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("ClientDetail")); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
-    }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
-}
-
-void ClientDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = qw::bareColumn(column);
-
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("clients"), clientId_, client_ ? client_->name : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = qw::bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(CM::cardGap);
-
+void ClientDetailScreen::buildSections(QVBoxLayout* v, QWidget* column) {
     auto* relatedHost = new QWidget(column);
     relatedLayout_ = qw::bareColumn(relatedHost);
     v->addWidget(relatedHost);
     rebuildRelated();
-
     v->addSpacing(CM::sectionGap);
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("clients.history");
-    ho.emptyKey = QStringLiteral("clients.no_history");
-    ho.sheetTitleKey = QStringLiteral("clients.full_history");
-    ho.describe = [](const QString& note) { return formatClientHistoryNote(note); };
-    const QString createdLabel = tx("clients.history_created");
-    const QString updatedLabel = tx("clients.history_updated");
-    ho.styles.insert(
-        QStringLiteral("created"),
-        HistoryEntryStyle{QStringLiteral("add"), CP::created(), [createdLabel](const Json&) { return createdLabel; }});
-    ho.styles.insert(
-        QStringLiteral("updated"),
-        HistoryEntryStyle{QStringLiteral("edit"), CP::updated(), [updatedLabel](const Json&) { return updatedLabel; }});
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(clientId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[ClientDetail] history: "));
-
-    v->addSpacing(CM::sectionGap);
-    delete_ = new AppButton(
-        tx("clients.delete_client"), [this] { detach(confirmDelete(), this, QStringLiteral("ClientDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setIcon(QStringLiteral("delete"));
-    v->addWidget(delete_, 0, Qt::AlignLeft);
-    v->addSpacing(CM::sectionGap);
-
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(CM::pagePadding, CM::pagePadding, CM::pagePadding, CM::pagePadding);
-    so.maxWidth = CM::maxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
 }
 
 void ClientDetailScreen::rebuildRelated() {
@@ -517,7 +458,7 @@ void ClientDetailScreen::rebuildRelated() {
     const bool withProperties = moduleEnabled(QStringLiteral("properties"));
     if (withVehicles) {
         vehicles_ = new RelatedRecordsSection(
-            tx("menu.vehicles"), QStringLiteral("directions_car"), QStringLiteral("vehicles"), clientId_,
+            tx("menu.vehicles"), QStringLiteral("directions_car"), QStringLiteral("vehicles"), recordId(),
             [this](const Json& row, const QString& id) {
                 return makeClientVehicleRow(row, [this, id] { go(QStringLiteral("/vehicles/") + id); });
             },
@@ -532,7 +473,7 @@ void ClientDetailScreen::rebuildRelated() {
     }
     if (withProperties) {
         properties_ = new RelatedRecordsSection(
-            tx("menu.properties"), QStringLiteral("home_work"), QStringLiteral("properties"), clientId_,
+            tx("menu.properties"), QStringLiteral("home_work"), QStringLiteral("properties"), recordId(),
             [this](const Json& row, const QString& id) {
                 return makeClientPropertyRow(row, [this, id] { go(QStringLiteral("/properties/") + id); });
             },
@@ -541,13 +482,7 @@ void ClientDetailScreen::rebuildRelated() {
     }
 }
 
-void ClientDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !client_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void ClientDetailScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     chips_.clear();
     contactRows_.clear();
     totals_.clear();
@@ -555,8 +490,6 @@ void ClientDetailScreen::rebuildCards() {
     headerCard_ = nullptr;
     contactCard_ = nullptr;
     avatarHint_ = nullptr;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = bareColumn(group);
     // Header left, contact right; the notes fill the right column under the contact card when
     // the header is tall enough, else they span the width below both.
     auto* flowHost = new QWidget(group);
@@ -567,23 +500,21 @@ void ClientDetailScreen::rebuildCards() {
     contactCard_ = buildContactCard();
     flow->addWidget(headerCard_);
     flow->addWidget(contactCard_);
-    if (!client_->notes.isEmpty()) {
+    if (!client()->notes.isEmpty()) {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        nl->addWidget(new AppText(client_->notes, AppTextStyles::bodyMedium(), 0, notes));
+        nl->addWidget(new AppText(client()->notes, AppTextStyles::bodyMedium(), 0, notes));
         notesCard_ = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, flowHost);
         flow->addWidget(notesCard_);
     }
     v->addWidget(flowHost);
     v->addSpacing(CM::cardGap);
     v->addWidget(buildTotals());
-    cards_ = group;
-    cardsLayout_->addWidget(group);
 }
 
 QWidget* ClientDetailScreen::buildHeaderCard() {
-    const Client& c = *client_;
+    const Client& c = *client();
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("clientHeaderCard"));
     auto* v = new QVBoxLayout(card);
@@ -660,7 +591,7 @@ QWidget* ClientDetailScreen::buildHeaderCard() {
 
 QWidget* ClientDetailScreen::buildContactCard() {
     QList<QWidget*> rows;
-    for (const ClientContactLine& line : clientContactLines(*client_)) {
+    for (const ClientContactLine& line : clientContactLines(*client())) {
         auto* row = new ContactInfoRow(line.icon, line.label, line.value,
                                        [this, line] { copyWithNotice(this, line.copied, line.label); });
         contactRows_ << row;
@@ -677,65 +608,28 @@ QWidget* ClientDetailScreen::buildTotals() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(Spacing::md);
     auto* jobs = new ClientStatTile(QStringLiteral("work"), tx("common_actions.total_jobs"),
-                                    QString::number(client_->totalJobs), CP::email, row);
+                                    QString::number(client()->totalJobs), CP::email, row);
     auto* revenue = new ClientStatTile(QStringLiteral("payments"), tx("common_actions.total_revenue"),
-                                       settings().formatMoney(client_->totalRevenue), CP::call, row);
+                                       settings().formatMoney(client()->totalRevenue), CP::call, row);
     totals_ << jobs->valueText() << revenue->valueText();
     h->addWidget(jobs, 1);
     h->addWidget(revenue, 1);
     return row;
 }
 
-QCoro::Task<void> ClientDetailScreen::openEdit() {
-    QPointer<ClientDetailScreen> self(this);
-    if (deps_.edit) {
-        auto edit = deps_.edit(clientId_);
-        co_await std::move(edit);
-    } else if (deps_.router) {
-        auto edit = AddClientScreen::open(*deps_.router, clientId_);
-        co_await std::move(edit);
-    }
-    if (!self || self->closed_) co_return;
-    // The shown client stays while it reloads.
-    auto reload = self->loadClient();
-    co_await std::move(reload);
-}
-
-void ClientDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> ClientDetailScreen::confirmDelete() {
-    if (!client_) co_return;
-    QPointer<ClientDetailScreen> self(this);
-    const QString name = client_->name;
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        auto ask = deps_.confirmDelete(this, name);
-        confirmed = co_await std::move(ask);
-    } else {
-        auto ask = qw::confirmClientDelete(this, name);
-        confirmed = co_await std::move(ask);
-    }
-    if (!confirmed || !self || self->closed_) co_return;
-    auto remove = self->deleteConfirmed();
-    co_await std::move(remove);
-}
-
 QCoro::Task<void> ClientDetailScreen::deleteConfirmed() {
     QPointer<ClientDetailScreen> self(this);
-    guard_->markDeleteStarted();
-    auto remove = deleteClientWithMessages(QPointer<QWidget>(this), deps_.repo, clientId_);
+    recordGuard()->markDeleteStarted();
+    auto remove = deleteClientWithMessages(QPointer<QWidget>(this), deps_.repo, recordId());
     const bool deleted = co_await std::move(remove);
-    if (deleted && self && !self->closed_) self->closePage();
+    if (deleted && self && !self->closed()) self->closePage();
 }
 
 // ---- contact actions ----
 
 QCoro::Task<void> ClientDetailScreen::callClient() {
     QPointer<ClientDetailScreen> self(this);
-    const QStringList phones = client_ ? client_->allPhones() : QStringList();
+    const QStringList phones = client() ? client()->allPhones() : QStringList();
     if (phones.isEmpty()) {
         showWarningToast(this, tx("clients.no_phone_for_contact"));
         co_return;
@@ -743,7 +637,7 @@ QCoro::Task<void> ClientDetailScreen::callClient() {
     const QString title = tx("clients.call_sheet_title");
     auto choose = choosePhoneNumber(this, phones, title);
     const std::optional<QString> number = co_await std::move(choose);
-    if (!number || !self || self->closed_) co_return;
+    if (!number || !self || self->closed()) co_return;
     QList<ActionSheetItem> items;
     ActionSheetItem call;
     call.icon = QStringLiteral("phone");
@@ -765,9 +659,9 @@ QCoro::Task<void> ClientDetailScreen::callClient() {
 }
 
 QCoro::Task<void> ClientDetailScreen::shareBusinessAddress() {
-    if (!client_) co_return;
+    if (!client()) co_return;
     QPointer<ClientDetailScreen> self(this);
-    const QStringList phones = client_->allPhones();
+    const QStringList phones = client()->allPhones();
     if (phones.isEmpty()) {
         showWarningToast(this, tx("clients.no_phone_for_contact"));
         co_return;
@@ -780,16 +674,16 @@ QCoro::Task<void> ClientDetailScreen::shareBusinessAddress() {
     }
     auto choose = choosePhoneNumber(this, phones, tx("common_actions.share_address"));
     const std::optional<QString> number = co_await std::move(choose);
-    if (!number || !self || self->closed_) co_return;
+    if (!number || !self || self->closed()) co_return;
     const QString company = business.companyName;
     const QString message = company.isEmpty() ? address : company + QLatin1Char('\n') + address;
     const bool opened = shareAddressViaWhatsApp(address, *number, message, self->opener());
-    if (!opened && self && !self->closed_) showErrorToast(self, tx("common.error"));
+    if (!opened && self && !self->closed()) showErrorToast(self, tx("common.error"));
 }
 
 void ClientDetailScreen::openClientInMaps() {
-    if (!client_) return;
-    const Client& c = *client_;
+    if (!client()) return;
+    const Client& c = *client();
     const QString search = formatAddressLine({c.address, c.city, c.state, c.zipCode}, c.countryCode);
     if (search.isEmpty()) {
         showWarningToast(this, tx("clients.no_address_for_maps"));
@@ -808,7 +702,7 @@ const ClientDocumentEmail& ClientDetailScreen::documentEmail() const {
 }
 
 void ClientDetailScreen::showEmailOptions() {
-    if (!client_ || client_->email.isEmpty()) {
+    if (!client() || client()->email.isEmpty()) {
         showWarningToast(this, tx("clients.no_email_for_contact"));
         return;
     }
@@ -816,7 +710,8 @@ void ClientDetailScreen::showEmailOptions() {
     if (!(email.choose && email.ready && email.ready()) && !deps_.chooseDocument) {
         // No document can be sent without the e-mail hand-off: the e-mail program opens
         // addressed to the client instead.
-        const QUrl mail = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client_->email, "@"), QUrl::StrictMode);
+        const QUrl mail =
+            QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client()->email, "@"), QUrl::StrictMode);
         if (!opener().canOpenUrl(mail) || !opener().openUrlIn(mail, UrlLaunchMode::platformDefault))
             showErrorToast(this, tx("common.error"));
         return;
@@ -834,23 +729,25 @@ void ClientDetailScreen::showEmailOptions() {
     };
     const QList<ActionSheetItem> items = {item("receipt_long", "clients.email_send_invoice", CP::email, false),
                                           item("format_quote", "clients.email_send_quote", CP::quote, true)};
-    detach(showActionSheet(items, this,
-                           ActionSheetHeader{QStringLiteral("email"), tx("clients.email_sheet_title"), client_->email}),
-           this, QStringLiteral("ClientDetail"));
+    detach(
+        showActionSheet(items, this,
+                        ActionSheetHeader{QStringLiteral("email"), tx("clients.email_sheet_title"), client()->email}),
+        this, QStringLiteral("ClientDetail"));
 }
 
 QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
-    if (!client_) co_return;
+    if (!client()) co_return;
     QPointer<ClientDetailScreen> self(this);
     std::optional<EmailedDocument> sent;
     if (deps_.chooseDocument) {
-        QCoro::Task<std::optional<EmailedDocument>> choosing = deps_.chooseDocument(*client_, isQuote);
+        QCoro::Task<std::optional<EmailedDocument>> choosing = deps_.chooseDocument(*client(), isQuote);
         sent = co_await std::move(choosing);
     } else if (deps_.router && documentEmail().choose) {
-        QCoro::Task<std::optional<EmailedDocument>> choosing = documentEmail().choose(*deps_.router, *client_, isQuote);
+        QCoro::Task<std::optional<EmailedDocument>> choosing =
+            documentEmail().choose(*deps_.router, *client(), isQuote);
         sent = co_await std::move(choosing);
     }
-    if (!self || self->closed_ || !sent || sent->status != QLatin1String("draft")) co_return;
+    if (!self || self->closed() || !sent || sent->status != QLatin1String("draft")) co_return;
     ConfirmOptions ask;
     ask.dismissible = false;
     ask.confirmLabel = tx("common.yes");
@@ -859,13 +756,13 @@ QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
     QCoro::Task<std::optional<bool>> asking =
         showConfirmSheet(self, tx("invoices.mark_sent_after_email"), tx("invoices.mark_as_sent"), ask);
     const std::optional<bool> answer = co_await std::move(asking);
-    if (!answer.value_or(false) || !self || self->closed_) co_return;
+    if (!answer.value_or(false) || !self || self->closed()) co_return;
     try {
         const QString id = sent->documentId;
         QCoro::Task<bool> marking =
             self->deps_.markSent ? self->deps_.markSent(id) : self->documentEmail().markSent(id);
         const bool marked = co_await std::move(marking);
-        if (!self || self->closed_) co_return;
+        if (!self || self->closed()) co_return;
         // The document may have left draft meanwhile: a refused change is no success.
         if (marked)
             showSuccessToast(self, tx("invoices.sent"));
@@ -873,7 +770,7 @@ QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
             showErrorToast(self, tx("invoices.invalid_transition"));
     } catch (...) {
         debugLog(QStringLiteral("[ClientDetail] Mark invoice as sent error: ") + errorText(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 

@@ -6,10 +6,11 @@
 #include "data/queries/list_stream.h"
 #include "features/clients/client_document_email.h"
 #include "features/clients/client_repo.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/records/client.h"
+#include "features/todos/linked_tasks_banner.h"
 #include "features/todos/todo_repo.h"
 #include "platform/desktop_opener.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -19,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -27,10 +27,6 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class DetailRecordGuard;
-class LinkedTasksBanner;
-class RecentHistorySection;
-template <class T> class DetailRecordWatch;
 
 // The vehicles or properties of one client in a card: the first five rows and a button for
 // five more; no space at all once loaded empty.
@@ -107,19 +103,16 @@ struct ClientDetailDeps {
     std::function<QCoro::Task<bool>(QString invoiceId)> markSent;
 };
 
-class ClientDetailScreen : public AppScaffold {
+class ClientDetailScreen : public RecordDetailScreen<Client> {
     Q_OBJECT
 public:
     ClientDetailScreen(QString clientId, ClientDetailDeps deps, QWidget* parent = nullptr);
     ~ClientDetailScreen() override;
 
-    const QString& clientId() const { return clientId_; }
-    const std::optional<Client>& client() const { return client_; }
-    bool loading() const { return loading_; }
+    const QString& clientId() const { return recordId(); }
+    const std::optional<Client>& client() const { return record(); }
 
     QCoro::Task<void> loadClient();
-    QCoro::Task<void> openEdit();
-    QCoro::Task<void> confirmDelete();
     // After the confirmation: the delete with its messages, then the page closes.
     QCoro::Task<void> deleteConfirmed();
     // The header's quick actions.
@@ -131,9 +124,6 @@ public:
     QCoro::Task<void> emailDocument(bool isQuote);
 
     // What the page shows now (null when absent).
-    AppButton* editButton() const { return edit_; }
-    AppButton* deleteButton() const { return delete_; }
-    AppText* notFoundText() const { return notFound_; }
     AppText* avatarText() const { return avatarText_; }
     QWidget* avatarHint() const { return avatarHint_; }
     QList<QWidget*> actionChips() const { return chips_; }
@@ -145,51 +135,33 @@ public:
     RelatedRecordsSection* vehicles() const { return vehicles_; }
     RelatedRecordsSection* properties() const { return properties_; }
     QWidget* relatedGap() const { return relatedGap_; }
-    RecentHistorySection* history() const { return history_; }
-    LinkedTasksBanner* tasksBanner() const { return banner_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
+    LinkedTasksBanner* tasksBanner() const { return qobject_cast<LinkedTasksBanner*>(banner()); }
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout* v, QWidget* column) override;
+    void restyle() override { rebuildRelated(); }
+    QCoro::Task<void> deleteRecord() override { return deleteConfirmed(); }
+    // The shown client stays while it reloads.
+    QCoro::Task<void> editClosed() override { return loadClient(); }
     void rebuildRelated();
     QWidget* buildHeaderCard();
     QWidget* buildContactCard();
     QWidget* buildTotals();
     void refreshTotals();
-    void setClient(Client client);
     bool moduleEnabled(const QString& module) const;
     InvoiceSettings settings() const;
     DesktopOpener& opener() const;
     const ClientDocumentEmail& documentEmail() const;
     void go(const QString& location) const;
-    void closePage();
 
-    QString clientId_;
     ClientDetailDeps deps_;
-    std::optional<Client> client_;
-    bool loading_ = true;
-    bool closed_ = false;
-
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<Client>> watch_;
     ChangeStream jobsChanged_;
     ChangeStream moneyChanged_;
-    ListStream<HistoryEntry> historyStream_;
 
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
     QVBoxLayout* relatedLayout_ = nullptr;
-    AppButton* edit_ = nullptr;
-    AppButton* delete_ = nullptr;
     AppText* avatarText_ = nullptr;
     QWidget* avatarHint_ = nullptr;
     QList<QWidget*> chips_;
@@ -201,8 +173,6 @@ private:
     RelatedRecordsSection* vehicles_ = nullptr;
     RelatedRecordsSection* properties_ = nullptr;
     QWidget* relatedGap_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    LinkedTasksBanner* banner_ = nullptr;
 };
 
 }  // namespace qw

@@ -8,7 +8,7 @@
 #include "features/expenses/expense_pdf.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_status_pages.h"
+#include "features/framework/record_history_styles.h"
 #include "features/records/record_titles.h"
 #include "features/todos/linked_tasks_banner.h"
 #include "platform/file_export.h"
@@ -42,7 +42,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -129,14 +128,7 @@ HistoryEntryStyles expenseHistoryStyles() {
         return [k](const Json&) { return translate(k); };
     };
     auto counted = [](const char* key) {
-        const QString k = QString::fromLatin1(key);
-        return [k](const Json& d) {
-            QString count = QStringLiteral("1");
-            if (d.is_object() && d.contains("count") && !d["count"].is_null())
-                count = d["count"].is_string() ? QString::fromStdString(d["count"].get<std::string>())
-                                               : QString::fromStdString(d["count"].dump());
-            return translate(k, {{QStringLiteral("count"), count}});
-        };
+        return countedHistoryTitle(QString::fromLatin1(key), HistoryCount::asStored);
     };
     HistoryEntryStyles s;
     s.insert(QStringLiteral("created"),
@@ -220,33 +212,48 @@ LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, const LinkedOrde
 
 LinkedInboundOrderCard::~LinkedInboundOrderCard() { stream_.cancel(); }
 
-ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("expenses.details"), new QWidget, parent),
-      expenseId_(std::move(expenseId)),
-      deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("expenseDetailScreen"));
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("expenses.not_found"));
-    spinnerPage_ = pages.spinner;
-    notFoundPage_ = pages.notFound;
-    notFound_ = pages.notFoundText;
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("expenses"), expenseId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return recordTitle(e); });
-    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
-    showPage();
-    startWatchers();
+namespace {
+
+RecordDetailSetup detailSetup(const QString& expenseId, const ExpenseDetailDeps& deps) {
+    RecordDetailSetup s = recordDetailSetup(
+        deps, expenseId,
+        {QStringLiteral("expenseDetailScreen"), QStringLiteral("ExpenseDetail"), QStringLiteral("expenses")},
+        linkedTasksBannerSlot(deps.todos), expenseHistoryStyles,
+        [](const QString& note) { return formatExpenseHistoryNote(note); });
+    s.texts = {QW_TR_KEY("expenses.details"),
+               QW_TR_KEY("expenses.not_found"),
+               QW_TR_KEY("expenses.delete_expense"),
+               nullptr,
+               nullptr,
+               QW_TR_KEY("expenses.history"),
+               QW_TR_KEY("expenses.no_history"),
+               QW_TR_KEY("expenses.full_history")};
+    // The cards follow the format settings instead.
+    s.followTheme = false;
+    s.editable = bool(deps.edit);
+    s.layout = {EM::sectionGap, 0, EM::cardGap, EM::pagePadding, EM::pageMaxWidth, {}, std::nullopt, true};
+    s.edit = deps.edit;
+    s.confirmDelete = deps.confirmDelete;
+    if (!s.confirmDelete) s.confirmDelete = [](QWidget* screen, QString title) { return askDelete(screen, title); };
+    s.remove = [repo = deps.repo, expenseId] { return repo.deleteExpense(expenseId); };
+    s.deleteHow.successKey = QStringLiteral("expenses.delete_success");
+    s.deleteHow.logText = QStringLiteral("[ExpenseDetail] Delete expense error: ");
+    return s;
 }
 
-void ExpenseDetailScreen::startWatchers() {
+}  // namespace
+
+ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent)
+    : RecordDetailScreen<Expense>(expenseId, detailSetup(expenseId, deps), parent), deps_(std::move(deps)) {
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
+    openPage();
     QPointer<ExpenseDetailScreen> self(this);
-    watch_->start(deps_.repo.watchExpense(expenseId_), [self](const std::optional<Expense>& shown) {
-        if (!self || self->closed_) return;
+    watch().start(deps_.repo.watchExpense(recordId()), [self](const std::optional<Expense>& shown) {
+        if (!self || self->closed()) return;
         ++self->watchEvents_;
         // A missing expense leaves the shown one in place until the screen closes.
-        if (!self->watch_->present()) {
-            self->applyShown(self->expense_);
+        if (!self->watch().present()) {
+            self->applyShown(self->expense());
             return;
         }
         // The next date comes from the whole series, so any change of the table may move it.
@@ -262,53 +269,50 @@ QCoro::Task<void> ExpenseDetailScreen::loadExpense() {
     try {
         std::optional<Expense> loaded;
         if (deps_.getExpense) {
-            QCoro::Task<std::optional<Expense>> read = deps_.getExpense(expenseId_);
+            QCoro::Task<std::optional<Expense>> read = deps_.getExpense(recordId());
             loaded = co_await std::move(read);
         } else {
-            QCoro::Task<std::optional<Expense>> read = deps_.repo.getExpense(expenseId_);
+            QCoro::Task<std::optional<Expense>> read = deps_.repo.getExpense(recordId());
             loaded = co_await std::move(read);
         }
-        if (!self || self->closed_) co_return;
+        if (!self || self->closed()) co_return;
         // A watch event that came in during the read is at least as fresh as the read.
         if (self->watchEvents_ == watchedBefore)
-            self->applyShown(self->guard_->chooseShownRecord(loaded, self->expense_));
+            self->applyShown(self->recordGuard()->chooseShownRecord(loaded, self->expense()));
         else
-            self->applyShown(self->expense_);
+            self->applyShown(self->expense());
         if (loaded) self->refreshNextPayment();
     } catch (...) {
         debugLog(QStringLiteral("Load expense error: ") + errorText(std::current_exception()));
-        if (!self || self->closed_) co_return;
-        self->applyShown(self->expense_);
+        if (!self || self->closed()) co_return;
+        self->applyShown(self->expense());
         showErrorToast(self, tx("common.error"));
     }
 }
 
 bool ExpenseDetailScreen::applyShown(const std::optional<Expense>& shown) {
-    loading_ = false;
-    const bool changed = expense_ != shown;
-    expense_ = shown;
-    if (banner_ && shown) banner_->setRecordName(shown->title);
-    if (changed || !contentPage_) showPage();
+    setLoaded();
+    const bool changed = expense() != shown;
+    setRecord(shown);
+    if (shown) renameBanner(shown->title);
+    if (changed || !contentBuilt()) showPage();
     if (shown && deps_.editOnOpen && deps_.edit) {
         deps_.editOnOpen = false;
-        openEdit();
+        detach(openEdit(), this, QStringLiteral("ExpenseDetail"));
     }
     return changed;
 }
 
-void ExpenseDetailScreen::openEdit() {
-    auto open = deps_.edit;
-    detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
-}
+ExpenseDetailScreen::~ExpenseDetailScreen() { markClosed(); }
 
-ExpenseDetailScreen::~ExpenseDetailScreen() {
-    closed_ = true;
-    historyStream_.cancel();
-    watch_.reset();
+QString ExpenseDetailScreen::bannerName() const { return expense() ? expense()->title : QString(); }
+
+QString ExpenseDetailScreen::deleteLabel() const {
+    return expense()->title.isEmpty() ? tx("common.unknown") : expense()->title;
 }
 
 void ExpenseDetailScreen::refreshNextPayment() {
-    if (!expense_) return;
+    if (!expense()) return;
     const quint64 asked = ++nextAsked_;
     QPointer<ExpenseDetailScreen> self(this);
     auto run = [](QPointer<ExpenseDetailScreen> self, quint64 asked, Expense e, ExpenseRepo repo,
@@ -326,95 +330,31 @@ void ExpenseDetailScreen::refreshNextPayment() {
             date = co_await std::move(t);
         }
         // Only the latest question's answer counts, and only when it differs.
-        if (!self || self->closed_ || asked != self->nextAsked_ || date == self->nextPayment_) co_return;
+        if (!self || self->closed() || asked != self->nextAsked_ || date == self->nextPayment_) co_return;
         self->nextPayment_ = date;
         self->rebuildCards();
     };
-    detach(run(self, asked, *expense_, deps_.repo, deps_.nextPaymentDate), this, QStringLiteral("ExpenseDetail"));
+    detach(run(self, asked, *expense(), deps_.repo, deps_.nextPaymentDate), this, QStringLiteral("ExpenseDetail"));
 }
 
-void ExpenseDetailScreen::showPage() {
-    if (loading_ || !expense_) {
-        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
-        setActions({});
-        edit_ = nullptr;
-        pdfMenu_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!pdfMenu_) {
-        QList<QWidget*> actions;
-        if (deps_.edit) {
-            edit_ = new AppButton(
-                tx("common.edit"), [this] { openEdit(); }, ButtonVariant::outline, ButtonSize::medium);
-            edit_->setIcon(QStringLiteral("edit"));
-            actions << edit_;
-        }
-        pdfMenu_ = new AppButton(
-            QString(), [this] { openPdfMenu(); }, ButtonVariant::outline, ButtonSize::medium);
-        pdfMenu_->setIcon(QStringLiteral("more_vert"));
-        pdfMenu_->setButtonStyle(ButtonStyles::menuOutline());
-        pdfMenu_->setObjectName(QStringLiteral("expensePdfMenu"));
-        pdfMenu_->setToolTip(tx("common.actions"));
-        actions << pdfMenu_;
-        setActions(actions);
-    }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
+QList<QWidget*> ExpenseDetailScreen::headerActions(AppButton* edit) {
+    QList<QWidget*> actions;
+    if (edit) actions << edit;
+    pdfMenu_ = new AppButton(
+        QString(), [this] { openPdfMenu(); }, ButtonVariant::outline, ButtonSize::medium);
+    pdfMenu_->setIcon(QStringLiteral("more_vert"));
+    pdfMenu_->setButtonStyle(ButtonStyles::menuOutline());
+    pdfMenu_->setObjectName(QStringLiteral("expensePdfMenu"));
+    pdfMenu_->setToolTip(tx("common.actions"));
+    actions << pdfMenu_;
+    return actions;
 }
 
-void ExpenseDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("expenses"), expenseId_, expense_ ? expense_->title : QString(),
-        [this](const QString& location) {
-            if (deps_.go) deps_.go(location);
-        },
-        deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(EM::sectionGap);
-
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("expenses.history");
-    ho.emptyKey = QStringLiteral("expenses.no_history");
-    ho.sheetTitleKey = QStringLiteral("expenses.full_history");
-    ho.describe = [](const QString& note) { return formatExpenseHistoryNote(note); };
-    ho.styles = expenseHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(expenseId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[ExpenseDetail] history: "));
-
-    v->addSpacing(EM::cardGap);
-    delete_ = new AppButton(
-        tx("expenses.delete_expense"), [this] { detach(confirmDelete(), this, QStringLiteral("ExpenseDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setIcon(QStringLiteral("delete"));
-    delete_->setFullWidth(true);
-    v->addWidget(delete_);
-    v->addSpacing(EM::sectionGap);
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(EM::pagePadding, EM::pagePadding, EM::pagePadding, EM::pagePadding);
-    so.maxWidth = EM::pageMaxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
-}
-
-void ExpenseDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !expense_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void ExpenseDetailScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     amount_ = category_ = nullptr;
     paid_ = unpaid_ = stop_ = nullptr;
     taxCard_ = attachments_ = nextRow_ = nullptr;
-    const Expense& e = *expense_;
+    const Expense& e = *expense();
     QList<QWidget*> left{headerCard(), detailsCard()};
     if (!e.description.trimmed().isEmpty()) {
         // Selectable, so a reference or an address in it can be copied.
@@ -448,13 +388,11 @@ void ExpenseDetailScreen::rebuildCards() {
         right << attachments_;
     }
     // The first cards of both sides share a row; the rest follow side by side or full width.
-    auto* group = new PairedSectionColumns(true, left, right, cardsLayout_->parentWidget());
-    cards_ = group;
-    cardsLayout_->addWidget(group);
+    v->addWidget(new PairedSectionColumns(true, left, right, group));
 }
 
 QWidget* ExpenseDetailScreen::headerCard() {
-    const Expense& e = *expense_;
+    const Expense& e = *expense();
     const QString key = categoryKeyOf(e);
     const QColor colour = expenseCategoryColor(key);
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
@@ -494,7 +432,7 @@ QWidget* ExpenseDetailScreen::headerCard() {
 }
 
 QWidget* ExpenseDetailScreen::detailsCard() {
-    const Expense& e = *expense_;
+    const Expense& e = *expense();
     QList<QWidget*> rows;
     auto* dates = new QWidget;
     auto* dh = new QHBoxLayout(dates);
@@ -522,7 +460,7 @@ QWidget* ExpenseDetailScreen::detailsCard() {
 }
 
 QWidget* ExpenseDetailScreen::paymentCard() {
-    const Expense& e = *expense_;
+    const Expense& e = *expense();
     const QColor colour = e.isPaid ? Palette::success() : Palette::warning();
     auto* inner = new QWidget;
     auto* v = bareColumn(inner, Spacing::md);
@@ -566,26 +504,26 @@ QWidget* ExpenseDetailScreen::recurringCard() {
 }
 
 QCoro::Task<void> ExpenseDetailScreen::setPaid(bool paid) {
-    if (!expense_) co_return;
+    if (!expense()) co_return;
     QPointer<ExpenseDetailScreen> self(this);
     const ExpenseRepo repo = deps_.repo;
-    const QString id = expenseId_;
-    const QString title = expense_->title;
+    const QString id = recordId();
+    const QString title = expense()->title;
     try {
         QCoro::Task<void> update = repo.updateExpense(id, Json{{"is_paid", paid}});
         co_await std::move(update);
         QCoro::Task<void> history = repo.addHistory(Json{{"is_paid", paid}, {"title", title.toStdString()}}, id,
                                                     QStringLiteral("payment_status_change"));
         co_await std::move(history);
-        if (self && !self->closed_) showSuccessToast(self, tx("expenses.update_success"));
+        if (self && !self->closed()) showSuccessToast(self, tx("expenses.update_success"));
     } catch (...) {
         debugLog(QStringLiteral("[ExpenseDetail] Update expense error: ") + errorText(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
 QCoro::Task<void> ExpenseDetailScreen::stopRecurring() {
-    if (!expense_) co_return;
+    if (!expense()) co_return;
     QPointer<ExpenseDetailScreen> self(this);
     bool confirmed = false;
     if (deps_.confirmStop) {
@@ -595,51 +533,20 @@ QCoro::Task<void> ExpenseDetailScreen::stopRecurring() {
         QCoro::Task<bool> ask = askStop(this);
         confirmed = co_await std::move(ask);
     }
-    if (!confirmed || !self || self->closed_ || !self->expense_) co_return;
+    if (!confirmed || !self || self->closed() || !self->expense()) co_return;
     const ExpenseRepo repo = deps_.repo;
-    const QString id = expenseId_;
-    const QString title = expense_->title;
+    const QString id = recordId();
+    const QString title = expense()->title;
     try {
         QCoro::Task<void> stop = repo.stopRecurringSeries(id);
         co_await std::move(stop);
         QCoro::Task<void> history =
             repo.addHistory(Json{{"title", title.toStdString()}}, id, QStringLiteral("recurring_stopped"));
         co_await std::move(history);
-        if (self && !self->closed_) showSuccessToast(self, tx("expenses.stop_recurring_success"));
+        if (self && !self->closed()) showSuccessToast(self, tx("expenses.stop_recurring_success"));
     } catch (...) {
         debugLog(QStringLiteral("[ExpenseDetail] Stop recurring error: ") + errorText(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
-    }
-}
-
-void ExpenseDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> ExpenseDetailScreen::confirmDelete() {
-    if (!expense_) co_return;
-    QPointer<ExpenseDetailScreen> self(this);
-    const QString title = expense_->title.isEmpty() ? tx("common.unknown") : expense_->title;
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
-        confirmed = co_await std::move(ask);
-    } else {
-        QCoro::Task<bool> ask = askDelete(this, title);
-        confirmed = co_await std::move(ask);
-    }
-    if (!confirmed || !self || self->closed_) co_return;
-    guard_->markDeleteStarted();
-    try {
-        QCoro::Task<void> remove = deps_.repo.deleteExpense(expenseId_);
-        co_await std::move(remove);
-        if (!self || self->closed_) co_return;
-        showSuccessToast(self, tx("expenses.delete_success"));
-        self->closePage();
-    } catch (...) {
-        debugLog(QStringLiteral("[ExpenseDetail] Delete expense error: ") + errorText(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
@@ -651,7 +558,7 @@ QCoro::Task<void> ExpenseDetailScreen::shareExpensePdf(Expense shown) {
     QPointer<ExpenseDetailScreen> self(this);
     QCoro::Task<QByteArray> building = buildPdf(shown);
     const QByteArray bytes = co_await std::move(building);
-    if (!self || closed_) co_return;
+    if (!self || closed()) co_return;
     saveExpensePdfAs(bytes, shown);
 }
 
@@ -671,14 +578,14 @@ QList<ActionSheetItem> ExpenseDetailScreen::pdfMenuItems() {
 }
 
 void ExpenseDetailScreen::openPdfMenu() {
-    if (!expense_) return;
+    if (!expense()) return;
     detach(showActionSheet(pdfMenuItems(), this), this, QStringLiteral("ExpenseDetail"));
 }
 
 QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {
-    if (!expense_) co_return;
+    if (!expense()) co_return;
     QPointer<ExpenseDetailScreen> self(this);
-    const Expense shown = *expense_;
+    const Expense shown = *expense();
     showInfoToast(this, tx("common.generating_pdf"));
     try {
         if (action != QLatin1String("print")) {
@@ -688,7 +595,7 @@ QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {
         }
         QCoro::Task<QByteArray> building = buildPdf(shown);
         const QByteArray bytes = co_await std::move(building);
-        if (!self || closed_ || bytes.isEmpty()) co_return;
+        if (!self || closed() || bytes.isEmpty()) co_return;
         QCoro::Task<void> preview = deps_.previewPdf ? deps_.previewPdf(bytes, expensePdfFileName(shown))
                                                      : openPdfPreview(bytes, expensePdfFileName(shown));
         co_await std::move(preview);

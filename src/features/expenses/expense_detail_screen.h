@@ -5,10 +5,10 @@
 // its stop button, the attachments and the history; the delete at the foot.
 #include "data/queries/list_stream.h"
 #include "features/expenses/expense_repo.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/records/expense.h"
 #include "features/records/inbound_order.h"
 #include "features/todos/todo_repo.h"
-#include "ui/display/app_scaffold.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -26,10 +25,7 @@ class AppButton;
 class AppRouter;
 class AppText;
 struct ActionSheetItem;
-class DetailRecordGuard;
 class LinkedTasksBanner;
-class RecentHistorySection;
-template <class T> class DetailRecordWatch;
 
 // Follows one inbound order of the signed-in user: the order while it is there, else nothing.
 using LinkedOrderWatch = std::function<ListStream<InboundOrder>(QString orderId)>;
@@ -81,33 +77,28 @@ struct ExpenseDetailDeps {
     std::function<QCoro::Task<void>(QByteArray bytes, QString fileName)> previewPdf;
 };
 
-class ExpenseDetailScreen : public AppScaffold {
+class ExpenseDetailScreen : public RecordDetailScreen<Expense> {
     Q_OBJECT
 public:
     ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps deps, QWidget* parent = nullptr);
     ~ExpenseDetailScreen() override;
 
-    const std::optional<Expense>& expense() const { return expense_; }
-    bool loading() const { return loading_; }
+    const std::optional<Expense>& expense() const { return record(); }
     const std::optional<Instant>& nextPayment() const { return nextPayment_; }
 
     QCoro::Task<void> setPaid(bool paid);
     QCoro::Task<void> stopRecurring();
-    QCoro::Task<void> confirmDelete();
     // "share" saves the report where the user chooses; "print" opens its preview.
     QCoro::Task<void> onPdfAction(QString action);
     // Builds the PDF and offers to save it.
     QCoro::Task<void> shareExpensePdf(Expense shown);
     QCoro::Task<QByteArray> buildPdf(const Expense& shown) const;
 
-    AppText* notFoundText() const { return notFound_; }
     AppText* amountText() const { return amount_; }
     AppText* categoryText() const { return category_; }
     AppButton* paidButton() const { return paid_; }
     AppButton* unpaidButton() const { return unpaid_; }
     AppButton* stopButton() const { return stop_; }
-    AppButton* deleteButton() const { return delete_; }
-    AppButton* editButton() const { return edit_; }
     AppButton* pdfMenuButton() const { return pdfMenu_; }
     // The PDF menu: share, then print; each runs onPdfAction.
     QList<ActionSheetItem> pdfMenuItems();
@@ -115,8 +106,6 @@ public:
     QWidget* attachments() const { return attachments_; }
     QWidget* nextPaymentRow() const { return nextRow_; }
     LinkedInboundOrderCard* linkedOrderCard() const { return linkedOrder_; }
-    RecentHistorySection* history() const { return history_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
     // Reads the expense and shows it (the record watch's rule decides when nothing came back),
     // then its next payment date; a failed read is logged and shown as an error.
@@ -125,55 +114,34 @@ public:
 private:
     // Shows the expense (or none) and ends the loading; whether the shown expense changed.
     bool applyShown(const std::optional<Expense>& shown);
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout*, QWidget*) override {}
+    QList<QWidget*> headerActions(AppButton* edit) override;
+    void recordHidden() override { pdfMenu_ = nullptr; }
     void refreshNextPayment();
-    // The edit form for the shown expense.
-    void openEdit();
     void openPdfMenu();
     QWidget* headerCard();
     QWidget* detailsCard();
     QWidget* paymentCard();
     QWidget* recurringCard();
-    void closePage();
 
-    QString expenseId_;
     ExpenseDetailDeps deps_;
-    std::optional<Expense> expense_;
     std::optional<Instant> nextPayment_;
-    bool loading_ = true;
-    bool closed_ = false;
     quint64 nextAsked_ = 0;
     quint64 watchEvents_ = 0;
 
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<Expense>> watch_;
-    ListStream<HistoryEntry> historyStream_;
-
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
     AppText* amount_ = nullptr;
     AppText* category_ = nullptr;
     AppButton* paid_ = nullptr;
     AppButton* unpaid_ = nullptr;
     AppButton* stop_ = nullptr;
-    AppButton* delete_ = nullptr;
-    AppButton* edit_ = nullptr;
     AppButton* pdfMenu_ = nullptr;
     QWidget* taxCard_ = nullptr;
     QWidget* attachments_ = nullptr;
     QWidget* nextRow_ = nullptr;
     LinkedInboundOrderCard* linkedOrder_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    LinkedTasksBanner* banner_ = nullptr;
 };
 
 }  // namespace qw

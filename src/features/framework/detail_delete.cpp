@@ -1,5 +1,6 @@
 #include "features/framework/detail_delete.h"
 
+#include "backend/backend_errors.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -28,8 +29,8 @@ QCoro::Task<void> runDetailDelete(QPointer<QWidget> page, std::function<bool()> 
         co_return;
     }
     const std::optional<QString> refused = how.refusal ? how.refusal(failure) : std::nullopt;
-    debugLog(how.logText + errorText(failure));
-    if (!refused || how.traceRefusal) debugLog(QStringLiteral("Stack trace: ") + how.where);
+    debugLog(how.logText + (how.briefError ? errorTextWithoutDetails(failure) : errorText(failure)));
+    if (!how.where.isEmpty() && (!refused || how.traceRefusal)) debugLog(QStringLiteral("Stack trace: ") + how.where);
     if (!shown) co_return;
     showErrorToast(page, refused.value_or(translate(QStringLiteral("common.error"))));
 }

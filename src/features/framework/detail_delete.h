@@ -15,12 +15,14 @@ class DetailRecordGuard;
 struct DetailDelete {
     QString successKey;  // the toast once the record is gone
     QString logText;     // logged before the error
-    QString where;       // the place named by the logged "Stack trace" line
+    QString where;       // the place named by the logged "Stack trace" line; none logs no such line
     // The message of a refusal the page explains (the record is still in use); none gives
     // "common.error".
     std::function<std::optional<QString>(const std::exception_ptr&)> refusal;
     // Whether a refusal is logged with the "Stack trace" line too; other failures always are.
     bool traceRefusal = true;
+    // The error is logged without its details.
+    bool briefError = false;
 };
 
 // The guard learns first that the page deletes its own record (so the row going away is not

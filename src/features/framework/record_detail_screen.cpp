@@ -21,14 +21,24 @@ RecordDetailPage::RecordDetailPage(QString recordId, RecordDetailSetup setup, QW
     setObjectName(setup_.objectName);
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    pages_ = addDetailStatusPages(stack_, holder, translate(QString::fromLatin1(setup_.texts.notFound)));
+    pages_ = addDetailStatusPages(stack_, holder, translate(QString::fromLatin1(setup_.texts.notFound)),
+                                  setup_.notFoundStyle.value_or(AppTextStyles::bodyLarge()));
     guard_ = new DetailRecordGuard(this, recordKey(setup_.table, recordId_),
                                    detailPageRoute(this, setup_.route.router, setup_.route.leave));
 }
 
 void RecordDetailPage::openPage() {
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
+    if (setup_.followTheme)
+        followThemeAndLanguage(this, [this] {
+            rebuildCards();
+            restyle();
+        });
     showPage();
+}
+
+QList<QWidget*> RecordDetailPage::headerActions(AppButton* edit) {
+    if (!edit) return {};
+    return {edit};
 }
 
 void RecordDetailPage::stopHistory() { historyStream_.cancel(); }
@@ -44,21 +54,26 @@ void RecordDetailPage::renameBanner(const QString& recordName) {
 }
 
 void RecordDetailPage::showPage() {
-    if (loading_ || !hasRecord()) {
+    if ((loading_ && !setup_.showBeforeLoaded) || !hasRecord()) {
         stack_->setCurrentWidget(loading_ ? pages_.spinner : pages_.notFound);
         setActions({});
         edit_ = nullptr;
+        actionsShown_ = false;
         recordHidden();
         return;
     }
     if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, setup_.logTag); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
+    if (!actionsShown_) {
+        actionsShown_ = true;
+        if (setup_.editable) {
+            edit_ = new AppButton(
+                translate(QStringLiteral("common.edit")), [this] { detach(openEdit(), this, taskTag()); },
+                ButtonVariant::outline, ButtonSize::medium);
+            edit_->setIcon(QStringLiteral("edit"));
+        }
+        setActions(headerActions(edit_));
     }
+    recordShown();
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
 }
@@ -78,15 +93,15 @@ void RecordDetailPage::buildContent() {
     auto* cardsHost = new QWidget(column);
     cardsLayout_ = bareColumn(cardsHost);
     v->addWidget(cardsHost);
-    v->addSpacing(setup_.layout.sectionGap);
+    v->addSpacing(setup_.layout.cardsGap.value_or(setup_.layout.sectionGap));
     buildSections(v, column);
 
     const RecordDetailTexts& t = setup_.texts;
     history_ = new RecentHistorySection({.titleKey = QString::fromLatin1(t.history),
                                          .emptyKey = QString::fromLatin1(t.noHistory),
                                          .sheetTitleKey = QString::fromLatin1(t.fullHistory),
-                                         .styles = setup_.historyStyles(),
-                                         .itemBuilder = {},
+                                         .styles = setup_.historyStyles ? setup_.historyStyles() : HistoryEntryStyles(),
+                                         .itemBuilder = setup_.historyItem,
                                          .describe = setup_.describeHistory},
                                         column);
     v->addWidget(history_);
@@ -96,9 +111,10 @@ void RecordDetailPage::buildContent() {
     const RecordDetailLayout& m = setup_.layout;
     v->addSpacing(m.deleteGap);
     delete_ = new AppButton(
-        translate(QString::fromLatin1(setup_.texts.deleteButton)),
-        [this] { detach(confirmDelete(), this, setup_.logTag); }, ButtonVariant::outline, ButtonSize::medium, column);
+        translate(QString::fromLatin1(setup_.texts.deleteButton)), [this] { detach(confirmDelete(), this, taskTag()); },
+        ButtonVariant::outline, ButtonSize::medium, column);
     delete_->setIcon(QStringLiteral("delete"));
+    if (m.fullWidthDelete) delete_->setFullWidth(true);
     v->addWidget(delete_, 0, m.deleteAlignment);
     v->addSpacing(m.sectionGap);
     CenteredScrollBodyOptions so;
@@ -123,11 +139,22 @@ void RecordDetailPage::rebuildCards() {
 }
 
 QCoro::Task<void> RecordDetailPage::openEdit() {
+    QPointer<RecordDetailPage> self(this);
+    auto edit = editRecord();
+    co_await std::move(edit);
+    if (!self || self->closed_) co_return;
+    auto after = self->editClosed();
+    co_await std::move(after);
+}
+
+QCoro::Task<void> RecordDetailPage::editRecord() {
     if (!setup_.edit) co_return;
     auto edit = setup_.edit(recordId_);
     co_await std::move(edit);
-    // The watch shows the saved row by itself.
 }
+
+// The watch shows the saved row by itself.
+QCoro::Task<void> RecordDetailPage::editClosed() { co_return; }
 
 void RecordDetailPage::closePage() {
     GuardedRoute route = detailPageRoute(this, setup_.route.router, setup_.route.leave);

@@ -40,13 +40,18 @@ struct RecordDetailTexts {
 };
 
 struct RecordDetailLayout {
+    // Under the cards, and under the delete button.
     int sectionGap = 0;
+    // Between the cards.
     int cardGap = 0;
     // Above the delete button.
     int deleteGap = 0;
     int pagePadding = 0;
     int maxWidth = 0;
     Qt::Alignment deleteAlignment = {};
+    // Under the cards when not the section gap.
+    std::optional<int> cardsGap = std::nullopt;
+    bool fullWidthDelete = false;
 };
 
 struct RecordDetailRoute {
@@ -61,9 +66,21 @@ struct RecordDetailSetup {
     QString objectName;
     // detach()'s tag; the log lines start with it in brackets.
     QString logTag;
+    // detach()'s tag when it is not the log tag.
+    QString taskTag;
     // The record's table: the guard's key and the banner's linked type.
     QString table;
     RecordDetailTexts texts;
+    // bodyLarge when unset.
+    std::optional<TextStyle> notFoundStyle;
+    // The spinner and not-found pages; addDetailStatusPages' when unset.
+    std::function<DetailStatusPages(QStackedLayout* stack, QWidget* holder, const QString& notFoundText)> statusPages;
+    // A record handed in shows before the watch answers.
+    bool showBeforeLoaded = false;
+    // The cards are rebuilt when the theme or the language changes.
+    bool followTheme = true;
+    // There is an edit button.
+    bool editable = true;
     RecordDetailLayout layout;
     RecordDetailRoute route;
     // Opens the edit form and completes when it closes; nothing when unset.
@@ -75,9 +92,34 @@ struct RecordDetailSetup {
     // Asked when the content is built, so the styles take the colours of the theme shown then.
     std::function<HistoryEntryStyles()> historyStyles;
     HistoryDescribe describeHistory;
+    // The history's own rows; the shared tile when unset.
+    HistoryItemBuilder historyItem;
     std::function<ListStream<HistoryEntry>()> historyStream;
     DetailBannerSlot banner;
 };
+
+// A page's setup with what every module's deps give alike: the route, the open-tasks banner and
+// the history of the record from the module's repository, with its looks and notes.
+struct RecordDetailNames {
+    QString objectName;
+    QString logTag;
+    QString table;
+};
+template <class Deps>
+RecordDetailSetup recordDetailSetup(const Deps& deps, const QString& recordId, RecordDetailNames names,
+                                    DetailBannerSlot banner, std::function<HistoryEntryStyles()> historyStyles = {},
+                                    HistoryDescribe describeHistory = {}) {
+    RecordDetailSetup s;
+    s.objectName = std::move(names.objectName);
+    s.logTag = std::move(names.logTag);
+    s.table = std::move(names.table);
+    s.route = {deps.router, deps.leave, deps.go};
+    s.historyStyles = std::move(historyStyles);
+    s.describeHistory = std::move(describeHistory);
+    s.historyStream = [repo = deps.repo, recordId] { return repo.watchHistory(recordId); };
+    s.banner = std::move(banner);
+    return s;
+}
 
 class RecordDetailPage : public AppScaffold {
     Q_OBJECT
@@ -102,9 +144,17 @@ protected:
     // The cards follow the theme and language; the page shows its spinner until the watch answers.
     void openPage();
     void showPage();
-    QCoro::Task<void> deleteRecord();
+    void rebuildCards();
+    // The delete once confirmed; the setup's remove under runDetailDelete unless overridden.
+    virtual QCoro::Task<void> deleteRecord();
+    // The edit form until it closes; the setup's edit unless overridden.
+    virtual QCoro::Task<void> editRecord();
+    // After the edit form closed, while the page is still open.
+    virtual QCoro::Task<void> editClosed();
     void closePage();
     void renameBanner(const QString& recordName);
+    QWidget* banner() const { return banner_; }
+    bool contentBuilt() const { return contentPage_ != nullptr; }
     // Nothing is shown any more; the module stops its own streams after this.
     void markClosed() { closed_ = true; }
     void stopHistory();
@@ -123,10 +173,16 @@ protected:
     virtual void buildSections(QVBoxLayout* column, QWidget* parent) = 0;
     // The spinner or the not-found page took the place of the record.
     virtual void recordHidden() {}
+    // The theme or the language changed, after the cards were rebuilt.
+    virtual void restyle() {}
+    // What stands at the top right once the record shows; `edit` is null when not editable.
+    virtual QList<QWidget*> headerActions(AppButton* edit);
+    // The record is shown again, before its cards are rebuilt.
+    virtual void recordShown() {}
 
 private:
     void buildContent();
-    void rebuildCards();
+    const QString& taskTag() const { return setup_.taskTag.isEmpty() ? setup_.logTag : setup_.taskTag; }
 
     QString recordId_;
     RecordDetailSetup setup_;
@@ -143,6 +199,7 @@ private:
     RecentHistorySection* history_ = nullptr;
     ListStream<HistoryEntry> historyStream_;
     AppButton* edit_ = nullptr;
+    bool actionsShown_ = false;
     AppButton* delete_ = nullptr;
 };
 
@@ -157,6 +214,10 @@ protected:
     RecordDetailScreen(QString recordId, RecordDetailSetup setup, Title title, QWidget* parent)
         : RecordDetailPage(std::move(recordId), std::move(setup), parent),
           watch_(std::make_unique<DetailRecordWatch<T>>(recordGuard(), std::move(title))) {}
+    // Titled by the recordTitle() of T's module.
+    RecordDetailScreen(QString recordId, RecordDetailSetup setup, QWidget* parent)
+        : RecordDetailScreen(
+              std::move(recordId), std::move(setup), [](const T& record) { return recordTitle(record); }, parent) {}
     ~RecordDetailScreen() override {
         markClosed();
         stopHistory();
@@ -197,6 +258,15 @@ protected:
     }
 
     bool hasRecord() const override { return record_.has_value(); }
+    // The record shown from now on; showPage() shows it.
+    void setRecord(std::optional<T> record) { record_ = std::move(record); }
+    DetailRecordWatch<T>& watch() { return *watch_; }
+    // A record the module read itself.
+    void showRecord(T record) {
+        record_ = std::move(record);
+        renameBanner(bannerName());
+        showPage();
+    }
 
 private:
     std::unique_ptr<DetailRecordWatch<T>> watch_;

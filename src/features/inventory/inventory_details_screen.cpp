@@ -99,140 +99,86 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The spinner, and the box icon over the text for an item that is gone.
+DetailStatusPages inventoryStatusPages(QStackedLayout* stack, QWidget* holder, const QString& notFoundText) {
+    DetailStatusPages pages;
+    pages.spinner = new QWidget(holder);
+    bareColumn(pages.spinner)
+        ->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, pages.spinner), 0, Qt::AlignCenter);
+    stack->addWidget(pages.spinner);
+    pages.notFound = new QWidget(holder);
+    auto* nl = bareColumn(pages.notFound, Spacing::md);
+    nl->addStretch(1);
+    nl->addWidget(new IconView(QStringLiteral("inventory_2"), IM::notFoundIcon, Palette::textMuted, pages.notFound), 0,
+                  Qt::AlignHCenter);
+    pages.notFoundText = new AppText(notFoundText, AppTextStyles::bodyLarge(), 0, pages.notFound);
+    pages.notFoundText->setAlignment(Qt::AlignCenter);
+    nl->addWidget(pages.notFoundText, 0, Qt::AlignHCenter);
+    nl->addStretch(1);
+    stack->addWidget(pages.notFound);
+    return pages;
+}
+
+RecordDetailSetup detailSetup(const QString& itemId, const InventoryDetailsDeps& deps) {
+    RecordDetailSetup s =
+        recordDetailSetup(deps, itemId, {QStringLiteral("inventoryDetailsScreen"), kTag, QStringLiteral("inventory")},
+                          linkedTasksBannerSlot(deps.todos));
+    s.texts = {QW_TR_KEY("inventory.details"),
+               QW_TR_KEY("inventory.item_not_found"),
+               QW_TR_KEY("inventory.delete_item"),
+               QW_TR_KEY("inventory.delete_title"),
+               QW_TR_KEY("inventory.delete_confirm"),
+               QW_TR_KEY("inventory.history"),
+               QW_TR_KEY("inventory.no_history_available"),
+               QW_TR_KEY("inventory.full_history")};
+    s.statusPages = inventoryStatusPages;
+    s.showBeforeLoaded = true;
+    s.layout = {IM::sectionGap, IM::cardGap, IM::sectionGap, IM::pagePadding, IM::maxWidth, {}, std::nullopt, true};
+    s.remove = [repo = deps.repo, itemId] { return repo.deleteItem(itemId); };
+    s.deleteHow.successKey = QStringLiteral("inventory.delete_success");
+    s.deleteHow.logText = QStringLiteral("Delete item error: ");
+    s.historyItem = [go = deps.go](const HistoryEntry& entry, bool full) -> QWidget* {
+        return new InventoryHistoryTile(entry, full, [go](const QString& location) {
+            if (go) go(location);
+        });
+    };
+    return s;
+}
+
+}  // namespace
+
 InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<InventoryItem> item,
                                                InventoryDetailsDeps deps, QWidget* parent)
-    : AppScaffold(tx("inventory.details"), new QWidget, parent),
-      itemId_(std::move(itemId)),
-      deps_(std::move(deps)),
-      item_(std::move(item)) {
-    setObjectName(QStringLiteral("inventoryDetailsScreen"));
-    stock_ = std::make_unique<StockDialogs>(this, deps_.repo, itemId_);
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    bareColumn(spinnerPage_)
-        ->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = bareColumn(notFoundPage_, Spacing::md);
-    nl->addStretch(1);
-    nl->addWidget(new IconView(QStringLiteral("inventory_2"), IM::notFoundIcon, Palette::textMuted, notFoundPage_), 0,
-                  Qt::AlignHCenter);
-    notFound_ = new AppText(tx("inventory.item_not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignHCenter);
-    nl->addStretch(1);
-    stack_->addWidget(notFoundPage_);
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("inventory"), itemId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<InventoryItem>>(guard_,
-                                                                [](const InventoryItem& i) { return recordTitle(i); });
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
-    showPage();
-    startWatchers();
+    : RecordDetailScreen<InventoryItem>(itemId, detailSetup(itemId, deps), parent), deps_(std::move(deps)) {
+    stock_ = std::make_unique<StockDialogs>(this, deps_.repo, recordId());
+    setRecord(std::move(item));
+    openPage();
+    startWatch({.stream = deps_.repo.watchItem(recordId())});
 }
 
-void InventoryDetailsScreen::startWatchers() {
-    QPointer<InventoryDetailsScreen> self(this);
-    watch_->start(deps_.repo.watchItem(itemId_), [self](const std::optional<InventoryItem>& shown) {
-        if (!self || self->closed_) return;
-        self->loaded_ = true;
-        self->item_ = shown;
-        if (self->banner_ && shown) self->banner_->setRecordName(shown->name);
-        self->showPage();
-    });
-}
+InventoryDetailsScreen::~InventoryDetailsScreen() { markClosed(); }
 
-InventoryDetailsScreen::~InventoryDetailsScreen() {
-    closed_ = true;
-    historyStream_.cancel();
-    watch_.reset();
-}
+QString InventoryDetailsScreen::bannerName() const { return item() ? item()->name : QString(); }
 
-void InventoryDetailsScreen::showPage() {
-    if (!item_) {
-        stack_->setCurrentWidget(loaded_ ? notFoundPage_ : spinnerPage_);
-        setActions({});
-        edit_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEdit(), this, kTag); }, ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
-    }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
-}
+QString InventoryDetailsScreen::deleteLabel() const { return item() ? item()->name : QString(); }
 
-void InventoryDetailsScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("inventory"), itemId_, item_ ? item_->name : QString(),
-        [this](const QString& location) {
-            if (deps_.go) deps_.go(location);
-        },
-        deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-
-    v->addSpacing(IM::sectionGap);
+void InventoryDetailsScreen::buildSections(QVBoxLayout* v, QWidget* column) {
     label_ = new AppButton(
         tx("inventory.print_shelf_label"), [this] { detach(printLabel(), this, kTag); }, ButtonVariant::secondary,
         ButtonSize::medium, column);
     label_->setIcon(QStringLiteral("print"));
     label_->setFullWidth(true);
     v->addWidget(label_);
-
     v->addSpacing(IM::sectionGap);
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("inventory.history");
-    ho.emptyKey = QStringLiteral("inventory.no_history_available");
-    ho.sheetTitleKey = QStringLiteral("inventory.full_history");
-    QPointer<InventoryDetailsScreen> self(this);
-    ho.itemBuilder = [self](const HistoryEntry& entry, bool full) -> QWidget* {
-        return new InventoryHistoryTile(entry, full, [self](const QString& location) {
-            if (self && self->deps_.go) self->deps_.go(location);
-        });
-    };
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(itemId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[InventoryDetails] history: "));
-
-    v->addSpacing(IM::sectionGap);
-    delete_ = new AppButton(
-        tx("inventory.delete_item"), [this] { detach(confirmDeleteInventoryItem(), this, kTag); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setIcon(QStringLiteral("delete"));
-    delete_->setFullWidth(true);
-    v->addWidget(delete_);
-    v->addSpacing(IM::sectionGap);
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(IM::pagePadding, IM::pagePadding, IM::pagePadding, IM::pagePadding);
-    so.maxWidth = IM::maxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
 }
 
-void InventoryDetailsScreen::rebuildCards() {
-    if (!cardsLayout_ || !item_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void InventoryDetailsScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     costCard_ = priceCard_ = nullptr;
     photo_ = photoTap_ = skuRow_ = saleRow_ = notesCard_ = minus_ = plus_ = nullptr;
     status_ = quantity_ = taxText_ = marginText_ = category_ = nullptr;
-    const InventoryItem& it = *item_;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = bareColumn(group, IM::cardGap);
+    const InventoryItem& it = *item();
 
     auto* columns = new QWidget(group);
     auto* row = new QHBoxLayout(columns);
@@ -311,8 +257,6 @@ void InventoryDetailsScreen::rebuildCards() {
         notesCard_->setObjectName(QStringLiteral("inventoryNotesCard"));
         v->addWidget(notesCard_);
     }
-    cards_ = group;
-    cardsLayout_->addWidget(group);
 }
 
 QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
@@ -463,15 +407,15 @@ QCoro::Task<void> InventoryDetailsScreen::openStockDialog(int direction) {
     co_await std::move(opening);
 }
 
-QCoro::Task<void> InventoryDetailsScreen::openEdit() {
+QCoro::Task<void> InventoryDetailsScreen::editRecord() {
     if (!deps_.edit) co_return;
-    auto edit = deps_.edit(itemId_, item_);
+    auto edit = deps_.edit(recordId(), item());
     co_await std::move(edit);
 }
 
 QCoro::Task<void> InventoryDetailsScreen::printLabel() {
-    if (!item_) co_return;
-    const InventoryItem it = *item_;
+    if (!item()) co_return;
+    const InventoryItem it = *item();
     if (deps_.printLabel) {
         auto printing = deps_.printLabel(this, it.location, it.name, it.sku);
         co_await std::move(printing);
@@ -482,7 +426,7 @@ QCoro::Task<void> InventoryDetailsScreen::printLabel() {
 }
 
 void InventoryDetailsScreen::copySku() {
-    if (item_) copyWithNotice(this, item_->sku, tx("common.sku"));
+    if (item()) copyWithNotice(this, item()->sku, tx("common.sku"));
 }
 
 void InventoryDetailsScreen::resizePhoto(int from, int to) {
@@ -510,36 +454,8 @@ void InventoryDetailsScreen::setPhotoSide(int side) {
 }
 
 void InventoryDetailsScreen::openPhoto() {
-    if (!item_ || item_->imageUrl.value_or(QString()).isEmpty()) return;
-    showPhotoViewer(this, *item_->imageUrl, std::nullopt, QStringLiteral("inventory_photo"));
-}
-
-void InventoryDetailsScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> InventoryDetailsScreen::confirmDeleteInventoryItem() {
-    QPointer<InventoryDetailsScreen> self(this);
-    ConfirmOptions options;
-    options.confirmLabel = tx("common.delete");
-    options.showCancel = true;
-    auto asking = showConfirmSheet(
-        this, translateArgs(QStringLiteral("inventory.delete_confirm"), {item_ ? item_->name : QString()}),
-        tx("inventory.delete_title"), options);
-    const std::optional<bool> answer = co_await std::move(asking);
-    if (answer != true || !self || self->closed_) co_return;
-    guard_->markDeleteStarted();
-    try {
-        auto removing = deps_.repo.deleteItem(itemId_);
-        co_await std::move(removing);
-        if (!self || self->closed_) co_return;
-        showSuccessToast(self, tx("inventory.delete_success"));
-        self->closePage();
-    } catch (...) {
-        debugLog(QStringLiteral("Delete item error: ") + errorText(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
-    }
+    if (!item() || item()->imageUrl.value_or(QString()).isEmpty()) return;
+    showPhotoViewer(this, *item()->imageUrl, std::nullopt, QStringLiteral("inventory_photo"));
 }
 
 }  // namespace qw

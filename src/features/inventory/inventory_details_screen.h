@@ -2,10 +2,10 @@
 // One stock item on a page: photo, name and category, the stock with its status and the step
 // buttons, cost, price, tax and margin, the details and notes, the shelf label, the history and
 // the delete. It follows the local row: edits, stock changes and synced rows redraw it.
+#include "features/framework/record_detail_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/records/inventory_item.h"
 #include "features/todos/todo_repo.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QStackedLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -22,12 +21,8 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class DetailRecordGuard;
 class InventoryStatTile;
-class LinkedTasksBanner;
-class RecentHistorySection;
 class StockDialogs;
-template <class T> class DetailRecordWatch;
 
 struct InventoryDetailsDeps {
     InventoryRepo repo = InventoryRepo::instance();
@@ -43,28 +38,24 @@ struct InventoryDetailsDeps {
     std::function<QCoro::Task<void>(QWidget* screen, QString location, QString name, QString sku)> printLabel;
 };
 
-class InventoryDetailsScreen : public AppScaffold {
+class InventoryDetailsScreen : public RecordDetailScreen<InventoryItem> {
     Q_OBJECT
 public:
     InventoryDetailsScreen(QString itemId, std::optional<InventoryItem> item, InventoryDetailsDeps deps,
                            QWidget* parent = nullptr);
     ~InventoryDetailsScreen() override;
 
-    const QString& itemId() const { return itemId_; }
-    const std::optional<InventoryItem>& item() const { return item_; }
-    bool loaded() const { return loaded_; }
+    const QString& itemId() const { return recordId(); }
+    const std::optional<InventoryItem>& item() const { return record(); }
+    bool loaded() const { return !loading(); }
 
     QCoro::Task<void> openStockDialog(int direction);
-    QCoro::Task<void> openEdit();
     QCoro::Task<void> printLabel();
-    QCoro::Task<void> confirmDeleteInventoryItem();
     void copySku();
     void openPhoto();
     StockDialogs& stockDialogs() const { return *stock_; }
 
     // What the page shows now (null when absent).
-    AppButton* editButton() const { return edit_; }
-    AppText* notFoundText() const { return notFound_; }
     AppText* statusText() const { return status_; }
     AppText* quantityText() const { return quantity_; }
     InventoryStatTile* costCard() const { return costCard_; }
@@ -79,43 +70,23 @@ public:
     QWidget* minusButton() const { return minus_; }
     QWidget* plusButton() const { return plus_; }
     AppButton* labelButton() const { return label_; }
-    AppButton* deleteButton() const { return delete_; }
-    RecentHistorySection* history() const { return history_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout* v, QWidget* column) override;
+    QCoro::Task<void> editRecord() override;
     QWidget* buildHeaderCard(const InventoryItem& item);
     QWidget* buildStockCard(const InventoryItem& item);
     QWidget* buildDetailsCard(const InventoryItem& item);
-    void closePage();
     // The photo box from one side to the other over 300 ms (at once under reduced motion).
     void resizePhoto(int from, int to);
     void setPhotoSide(int side);
 
-    QString itemId_;
     InventoryDetailsDeps deps_;
-    std::optional<InventoryItem> item_;
-    bool loaded_ = false;
-    bool closed_ = false;
-
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<InventoryItem>> watch_;
     std::unique_ptr<StockDialogs> stock_;
-    ListStream<HistoryEntry> historyStream_;
 
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
-    AppButton* edit_ = nullptr;
     AppText* status_ = nullptr;
     AppText* quantity_ = nullptr;
     InventoryStatTile* costCard_ = nullptr;
@@ -134,9 +105,6 @@ private:
     QWidget* minus_ = nullptr;
     QWidget* plus_ = nullptr;
     AppButton* label_ = nullptr;
-    AppButton* delete_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    LinkedTasksBanner* banner_ = nullptr;
 };
 
 }  // namespace qw

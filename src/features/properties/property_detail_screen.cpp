@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/clients/client_contact_actions.h"
+#include "features/framework/record_history_styles.h"
 #include "features/lists/job_history_section.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_list_query.h"
@@ -199,35 +200,16 @@ private:
 }  // namespace
 
 HistoryEntryStyles propertyHistoryStyles() {
-    struct Row {
-        const char* type;
-        const char* icon;
-        const ColorRole* color;
-        const char* label;
-        bool counted;
-    };
-    static const Row rows[] = {
-        {"created", "add_circle_outline", &PP::historyAdded, QW_TR_KEY("properties.history_created"), false},
-        {"updated", "edit", &PP::historyEdited, QW_TR_KEY("properties.history_updated"), false},
-        {"photo_added", "add_photo_alternate", &PP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
-        {"photo_removed", "hide_image", &PP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
-        {"pdf_added", "picture_as_pdf", &PP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
-        {"pdf_removed", "picture_as_pdf", &PP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
-    };
-    HistoryEntryStyles styles;
-    for (const Row& r : rows) {
-        const QString key = QString::fromLatin1(r.label);
-        const bool counted = r.counted;
-        styles.insert(QString::fromLatin1(r.type),
-                      HistoryEntryStyle{QString::fromLatin1(r.icon), r.color->current(), [key, counted](const Json& d) {
-                                            if (!counted) return translate(key);
-                                            qint64 count = 1;
-                                            if (d.is_object() && d.contains("count") && d["count"].is_number())
-                                                count = qint64(d["count"].get<double>());
-                                            return translate(key, {{QStringLiteral("count"), QString::number(count)}});
-                                        }});
-    }
-    return styles;
+    return historyStylesFrom(
+        {
+            {"created", "add_circle_outline", &PP::historyAdded, QW_TR_KEY("properties.history_created"), false},
+            {"updated", "edit", &PP::historyEdited, QW_TR_KEY("properties.history_updated"), false},
+            {"photo_added", "add_photo_alternate", &PP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+            {"photo_removed", "hide_image", &PP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
+            {"pdf_added", "picture_as_pdf", &PP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
+            {"pdf_removed", "picture_as_pdf", &PP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
+        },
+        HistoryCount::number);
 }
 
 QString propertyUnitsLabel(qint64 count) {
@@ -278,16 +260,16 @@ std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
 }
 
 RecordDetailSetup detailSetup(const QString& propertyId, const PropertyDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("propertyDetailScreen");
-    s.logTag = QStringLiteral("PropertyDetail");
-    s.table = QStringLiteral("properties");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, propertyId,
+        {QStringLiteral("propertyDetailScreen"), QStringLiteral("PropertyDetail"), QStringLiteral("properties")},
+        linkedTasksBannerSlot(deps.todos), propertyHistoryStyles,
+        [](const QString& note) { return formatPropertyHistoryNote(note); });
     s.texts = {QW_TR_KEY("properties.details"),         QW_TR_KEY("properties.not_found"),
                QW_TR_KEY("properties.delete_property"), QW_TR_KEY("properties.delete_title"),
                QW_TR_KEY("properties.delete_confirm"),  QW_TR_KEY("properties.history"),
                QW_TR_KEY("properties.no_history"),      QW_TR_KEY("properties.full_history")};
     s.layout = {PM::sectionGap, PM::cardGap, PM::cardGap, PM::pagePadding, PM::maxWidth};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router)
         s.edit = [router = deps.router, repo = deps.repo](QString id) { return editProperty(router, repo, id); };
@@ -295,19 +277,13 @@ RecordDetailSetup detailSetup(const QString& propertyId, const PropertyDetailDep
     s.remove = [repo = deps.repo, propertyId] { return repo.deleteProperty(propertyId); };
     s.deleteHow = {QStringLiteral("properties.delete_success"), QStringLiteral("Delete property error: "),
                    QStringLiteral("PropertyDetailScreen::deleteProperty"), deleteRefusal, false};
-    s.historyStyles = propertyHistoryStyles;
-    s.describeHistory = [](const QString& note) { return formatPropertyHistoryNote(note); };
-    s.historyStream = [repo = deps.repo, propertyId] { return repo.watchHistory(propertyId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Property>(
-          propertyId, detailSetup(propertyId, deps), [](const Property& p) { return recordTitle(p); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Property>(propertyId, detailSetup(propertyId, deps), parent), deps_(std::move(deps)) {
     openPage();
     // A missing property leaves the shown one in place until the screen closes.
     startWatch({.stream = deps_.repo.watchProperty(recordId()), .keepWhileMissing = true});

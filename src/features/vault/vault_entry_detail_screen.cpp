@@ -7,7 +7,7 @@
 #include "data/queries/vault_dao.h"
 #include "features/attachments/attachment_section.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_status_pages.h"
+#include "features/framework/record_history_styles.h"
 #include "features/todos/linked_tasks_banner.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_pieces.h"
@@ -37,7 +37,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -109,182 +108,100 @@ QString vaultUrlToOpen(const QString& stored) {
     return QStringLiteral("https://") + url;
 }
 
+namespace {
+
+QCoro::Task<void> editEntry(AppRouter* router, QString entryId) {
+    QCoro::Task<void> edit = AddVaultEntryScreen::open(*router, entryId);
+    co_await std::move(edit);
+}
+
+HistoryEntryStyles vaultHistoryStyles() {
+    return historyStylesFrom(
+        {
+            {"created", "add_circle_outline", &VaultPalette::historyAdded, "vault.history_created", false},
+            {"updated", "edit_note", &VaultPalette::historyUpdated, "vault.history_updated", false},
+            {"favorite_toggled", "star", &VaultPalette::favourite, "vault.history_favorite", false},
+            {"photo_added", "add_photo_alternate", &VaultPalette::historyAdded, "attachments.photo_added", true},
+            {"photo_removed", "hide_image", &VaultPalette::historyRemoved, "attachments.photo_removed", true},
+            {"pdf_added", "picture_as_pdf", &VaultPalette::historyAdded, "attachments.pdf_added", true},
+            {"pdf_removed", "picture_as_pdf", &VaultPalette::historyRemoved, "attachments.pdf_removed", true},
+            {"file_added", "insert_drive_file", &VaultPalette::historyAdded, "attachments.file_added", true},
+            {"file_removed", "insert_drive_file", &VaultPalette::historyRemoved, "attachments.file_removed", true},
+        },
+        HistoryCount::number);
+}
+
+RecordDetailSetup detailSetup(const QString& entryId, const VaultDetailDeps& deps) {
+    RecordDetailSetup s = recordDetailSetup(
+        deps, entryId, {QStringLiteral("vaultEntryDetailScreen"), QStringLiteral("Vault"), QStringLiteral("vault")},
+        linkedTasksBannerSlot(deps.todos), vaultHistoryStyles,
+        [](const QString& note) { return vaultHistoryNoteText(note); });
+    s.taskTag = QStringLiteral("[Vault]");
+    s.texts = {
+        QW_TR_KEY("vault.details"), QW_TR_KEY("vault.not_found"),  QW_TR_KEY("vault.delete_entry"), nullptr, nullptr,
+        QW_TR_KEY("vault.history"), QW_TR_KEY("vault.no_history"), QW_TR_KEY("vault.full_history")};
+    s.notFoundStyle = AppTextStyles::bodyMediumSecondary();
+    s.layout = {VM::sectionGap, 0, VM::sectionGap, VM::pagePadding, VM::maxWidth, {}, VM::cardGap, true};
+    s.edit = deps.edit;
+    if (!s.edit && deps.router) s.edit = [router = deps.router](QString id) { return editEntry(router, id); };
+    s.confirmDelete = [ask = deps.confirmDelete](QWidget* screen, QString title) {
+        return askVaultDelete(screen, title, ask);
+    };
+    s.remove = [repo = deps.repo, entryId] { return repo.deleteEntry(entryId); };
+    s.deleteHow.successKey = QStringLiteral("vault.delete_success");
+    s.deleteHow.logText = QStringLiteral("[Vault] delete error: ");
+    s.deleteHow.briefError = true;
+    return s;
+}
+
+}  // namespace
+
 VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("vault.details"), new QWidget, parent), entryId_(std::move(entryId)), deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("vaultEntryDetailScreen"));
+    : RecordDetailScreen<VaultEntry>(entryId, detailSetup(entryId, deps), parent), deps_(std::move(deps)) {
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
     passwordTimer_ = timers.create();
     pinTimer_ = timers.create();
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-
-    const DetailStatusPages pages =
-        addDetailStatusPages(stack_, holder, tx("vault.not_found"), AppTextStyles::bodyMediumSecondary());
-    spinnerPage_ = pages.spinner;
-    notFoundPage_ = pages.notFound;
-    notFound_ = pages.notFoundText;
-
-    guard_ = new DetailRecordGuard(this, vaultRecordKey(entryId_), detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ =
-        std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return recordTitle(e); });
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
-
-    showPage();
-    startWatchers();
-}
-
-void VaultEntryDetailScreen::startWatchers() {
-    QPointer<VaultEntryDetailScreen> self(this);
-    watch_->start(deps_.repo.watchEntry(entryId_), [self](const std::optional<VaultEntry>& shown) {
-        if (self) self->onEntry(shown);
-    });
-}
-
-// The watch hands over the entry, or the last one while the guard closes the page.
-void VaultEntryDetailScreen::onEntry(const std::optional<VaultEntry>& shown) {
-    if (closed_) return;
-    loading_ = false;
-    setEntry(shown);
+    openPage();
+    startWatch({.stream = deps_.repo.watchEntry(recordId())});
 }
 
 VaultEntryDetailScreen::~VaultEntryDetailScreen() {
-    closed_ = true;
+    markClosed();
     passwordTimer_->stop();
     pinTimer_->stop();
-    historyStream_.cancel();
-    watch_.reset();
 }
+
+QString VaultEntryDetailScreen::bannerName() const { return entry() ? entry()->title : QString(); }
+
+QString VaultEntryDetailScreen::deleteLabel() const { return entry() ? entry()->title : QString(); }
 
 DesktopOpener& VaultEntryDetailScreen::opener() const {
     return deps_.opener ? *deps_.opener : DesktopOpener::instance();
 }
 
-void VaultEntryDetailScreen::setEntry(const std::optional<VaultEntry>& entry) {
-    entry_ = entry;
-    if (banner_ && entry_) banner_->setRecordName(entry_->title);
-    showPage();
+QList<QWidget*> VaultEntryDetailScreen::headerActions(AppButton* edit) {
+    favorite_ = new VaultFavouriteToggle(VM::favouriteBox, VM::favouriteBoxIcon, Radius::control,
+                                         [this] { detach(toggleFavorite(), this, QStringLiteral("[Vault]")); });
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing::sm);
+    row->addWidget(favorite_);
+    row->addWidget(edit);
+    return {actions};
 }
 
-void VaultEntryDetailScreen::showPage() {
-    if (loading_) {
-        stack_->setCurrentWidget(spinnerPage_);
-        return;
-    }
-    if (!entry_) {
-        stack_->setCurrentWidget(notFoundPage_);
-        setActions({});
-        favorite_ = nullptr;
-        edit_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!edit_) {
-        favorite_ = new VaultFavouriteToggle(VM::favouriteBox, VM::favouriteBoxIcon, Radius::control,
-                                             [this] { detach(toggleFavorite(), this, QStringLiteral("[Vault]")); });
-        edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEditor(), this, QStringLiteral("[Vault]")); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        auto* actions = new QWidget;
-        auto* row = new QHBoxLayout(actions);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(Spacing::sm);
-        row->addWidget(favorite_);
-        row->addWidget(edit_);
-        setActions({actions});
-    }
-    favorite_->setOn(entry_->isFavorite);
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
-}
+void VaultEntryDetailScreen::recordShown() { favorite_->setOn(entry()->isFavorite); }
 
-void VaultEntryDetailScreen::buildContent() {
-    auto* content = new QWidget;
-    auto* v = bareColumn(content);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("vault"), entryId_, entry_ ? entry_->title : QString(),
-        [this](const QString& location) {
-            if (deps_.go) deps_.go(location);
-        },
-        deps_.todos, content);
-    v->addWidget(banner_);
-
-    auto* cardsHost = new QWidget(content);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-
-    v->addSpacing(VM::cardGap);
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("vault.history");
-    ho.emptyKey = QStringLiteral("vault.no_history");
-    ho.sheetTitleKey = QStringLiteral("vault.full_history");
-    ho.describe = [](const QString& note) { return vaultHistoryNoteText(note); };
-    auto style = [](const char* icon, const ColorRole& color, const char* key, bool counted) {
-        return HistoryEntryStyle{
-            QString::fromLatin1(icon), color(), [key, counted](const Json& details) {
-                if (!counted) return tx(key);
-                qint64 count = 1;
-                if (details.is_object() && details.contains("count") && details["count"].is_number())
-                    count = details["count"].get<qint64>();
-                return translate(QString::fromLatin1(key), {{QStringLiteral("count"), QString::number(count)}});
-            }};
-    };
-    ho.styles.insert(QStringLiteral("created"),
-                     style("add_circle_outline", VaultPalette::historyAdded, "vault.history_created", false));
-    ho.styles.insert(QStringLiteral("updated"),
-                     style("edit_note", VaultPalette::historyUpdated, "vault.history_updated", false));
-    ho.styles.insert(QStringLiteral("favorite_toggled"),
-                     style("star", VaultPalette::favourite, "vault.history_favorite", false));
-    ho.styles.insert(QStringLiteral("photo_added"),
-                     style("add_photo_alternate", VaultPalette::historyAdded, "attachments.photo_added", true));
-    ho.styles.insert(QStringLiteral("photo_removed"),
-                     style("hide_image", VaultPalette::historyRemoved, "attachments.photo_removed", true));
-    ho.styles.insert(QStringLiteral("pdf_added"),
-                     style("picture_as_pdf", VaultPalette::historyAdded, "attachments.pdf_added", true));
-    ho.styles.insert(QStringLiteral("pdf_removed"),
-                     style("picture_as_pdf", VaultPalette::historyRemoved, "attachments.pdf_removed", true));
-    ho.styles.insert(QStringLiteral("file_added"),
-                     style("insert_drive_file", VaultPalette::historyAdded, "attachments.file_added", true));
-    ho.styles.insert(QStringLiteral("file_removed"),
-                     style("insert_drive_file", VaultPalette::historyRemoved, "attachments.file_removed", true));
-    history_ = new RecentHistorySection(ho, content);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(entryId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[Vault] history: "));
-
-    v->addSpacing(VM::sectionGap);
-    delete_ = new AppButton(
-        tx("vault.delete_entry"), [this] { detach(confirmDelete(), this, QStringLiteral("[Vault]")); },
-        ButtonVariant::outline, ButtonSize::medium, content);
-    delete_->setIcon(QStringLiteral("delete"));
-    delete_->setFullWidth(true);
-    v->addWidget(delete_);
-    v->addSpacing(VM::sectionGap);
-
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(VM::pagePadding, VM::pagePadding, VM::pagePadding, VM::pagePadding);
-    so.maxWidth = VM::maxWidth;
-    contentPage_ = new CenteredScrollBody({content}, so, body());
-    stack_->addWidget(contentPage_);
-}
-
-void VaultEntryDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !entry_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void VaultEntryDetailScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     secretRows_.clear();
     passwordRow_ = pinRow_ = nullptr;
     headerCard_ = credentialsCard_ = notesCard_ = urlRow_ = nullptr;
     attachmentCount_ = categoryChip_ = nullptr;
     attachments_ = nullptr;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = bareColumn(group);
     headerCard_ = buildHeaderCard();
     QList<QWidget*> top{headerCard_};
-    const VaultEntry& e = *entry_;
+    const VaultEntry& e = *entry();
     const bool credentials = !e.username.value_or(QString()).isEmpty() || !e.password.value_or(QString()).isEmpty() ||
                              !e.pin.value_or(QString()).isEmpty();
     if (credentials) {
@@ -303,12 +220,10 @@ void VaultEntryDetailScreen::rebuildCards() {
         attachments_ = new AttachmentSection(e.imageUrls, e.pdfUrls, e.title, group);
         v->addWidget(attachments_);
     }
-    cards_ = group;
-    cardsLayout_->addWidget(group);
 }
 
 QWidget* VaultEntryDetailScreen::buildHeaderCard() {
-    const VaultEntry& e = *entry_;
+    const VaultEntry& e = *entry();
     const QString category = e.category.trimmed();
     const QColor color = vaultCategoryColor(category);
     auto* card = new CardFrame(Palette::surface, Palette::border, VM::headerRadius);
@@ -359,7 +274,7 @@ QWidget* VaultEntryDetailScreen::buildHeaderCard() {
 }
 
 QWidget* VaultEntryDetailScreen::buildCredentialsCard() {
-    const VaultEntry& e = *entry_;
+    const VaultEntry& e = *entry();
     auto* card = new CardFrame(Palette::surface, Palette::border, VM::cardRadius);
     card->setObjectName(QStringLiteral("vaultCredentialsDetail"));
     auto* v = new QVBoxLayout(card);
@@ -405,14 +320,14 @@ CopyableSecretFieldOptions secretRowOptions(const QString& icon, const QString& 
 }  // namespace
 
 CopyableSecretFieldOptions VaultEntryDetailScreen::passwordRowOptions() {
-    const QString password = entry_ ? entry_->password.value_or(QString()) : QString();
+    const QString password = entry() ? entry()->password.value_or(QString()) : QString();
     return secretRowOptions(
         QStringLiteral("password"), tx("common.password"), password, 8, showPassword_,
         [this] { togglePasswordReveal(); }, [this, password] { copySecret(password, tx("common.password")); });
 }
 
 CopyableSecretFieldOptions VaultEntryDetailScreen::pinRowOptions() {
-    const QString pin = entry_ ? entry_->pin.value_or(QString()) : QString();
+    const QString pin = entry() ? entry()->pin.value_or(QString()) : QString();
     return secretRowOptions(
         QStringLiteral("pin"), tx("vault.pin"), pin, 4, showPin_, [this] { togglePinReveal(); },
         [this, pin] { copySecret(pin, tx("vault.pin")); });
@@ -434,7 +349,7 @@ QWidget* VaultEntryDetailScreen::buildNotesCard() {
     v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     v->setSpacing(Spacing::md);
     v->addWidget(cardHeading(QStringLiteral("note"), tx("common.notes"), card));
-    auto* notes = new AppText(entry_->notes, AppTextStyles::bodyMedium(), 0, card);
+    auto* notes = new AppText(entry()->notes, AppTextStyles::bodyMedium(), 0, card);
     notes->setObjectName(QStringLiteral("vaultNotesText"));
     v->addWidget(notes);
     return card;
@@ -447,7 +362,7 @@ void VaultEntryDetailScreen::toggleReveal(bool& shown, std::unique_ptr<Timer>& t
     if (!shown) return;
     QPointer<VaultEntryDetailScreen> self(this);
     timer->start(kRevealTime, [self, &shown] {
-        if (!self || self->closed_) return;
+        if (!self || self->closed()) return;
         shown = false;
         self->showSecrets();
     });
@@ -464,53 +379,19 @@ void VaultEntryDetailScreen::copySecret(const QString& value, const QString& lab
 
 QCoro::Task<void> VaultEntryDetailScreen::toggleFavorite() {
     QPointer<VaultEntryDetailScreen> self(this);
-    const bool current = entry_ ? entry_->isFavorite : false;
+    const bool current = entry() ? entry()->isFavorite : false;
     try {
-        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(entryId_, current);
+        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(recordId(), current);
         co_await std::move(toggle);
     } catch (...) {
         debugLog(QStringLiteral("[Vault] favourite error: ") + errorTextWithoutDetails(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
-    }
-}
-
-QCoro::Task<void> VaultEntryDetailScreen::openEditor() {
-    if (deps_.edit) {
-        QCoro::Task<void> edit = deps_.edit(entryId_);
-        co_await std::move(edit);
-    } else if (deps_.router) {
-        QCoro::Task<void> edit = AddVaultEntryScreen::open(*deps_.router, entryId_);
-        co_await std::move(edit);
-    }
-}
-
-void VaultEntryDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> VaultEntryDetailScreen::confirmDelete() {
-    QPointer<VaultEntryDetailScreen> self(this);
-    const QString title = entry_ ? entry_->title : QString();
-    QCoro::Task<bool> ask = askVaultDelete(this, title, deps_.confirmDelete);
-    const bool confirmed = co_await std::move(ask);
-    if (!confirmed || !self || self->closed_) co_return;
-    self->guard_->markDeleteStarted();
-    try {
-        QCoro::Task<void> remove = self->deps_.repo.deleteEntry(self->entryId_);
-        co_await std::move(remove);
-        if (!self || self->closed_) co_return;
-        showSuccessToast(self, tx("vault.delete_success"));
-        self->closePage();
-    } catch (...) {
-        debugLog(QStringLiteral("[Vault] delete error: ") + errorTextWithoutDetails(std::current_exception()));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
 void VaultEntryDetailScreen::openUrl() {
-    if (!entry_) return;
-    const QString stored = entry_->url.value_or(QString());
+    if (!entry()) return;
+    const QString stored = entry()->url.value_or(QString());
     if (stored.trimmed().isEmpty()) return;
     const QUrl url(vaultUrlToOpen(stored), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !opener().canOpenUrl(url) ||

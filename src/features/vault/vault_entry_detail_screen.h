@@ -5,10 +5,10 @@
 // delete. It follows the entry and closes behind the deleted-elsewhere notice
 // when another device deletes it.
 #include "core/timer.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/todos/todo_repo.h"
 #include "features/vault/vault_repo.h"
 #include "platform/desktop_opener.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -26,12 +25,8 @@ class AppRouter;
 class AppText;
 class CopyableSecretField;
 struct CopyableSecretFieldOptions;
-class DetailRecordGuard;
 class VaultFavouriteToggle;
-class LinkedTasksBanner;
 class AttachmentSection;
-class RecentHistorySection;
-template <class T> class DetailRecordWatch;
 
 // The address a stored URL opens: as stored when it starts with "http://" or
 // "https://" in any case, else with "https://" in front.
@@ -57,7 +52,7 @@ struct VaultDetailDeps {
     TimerSource* timers = nullptr;
 };
 
-class VaultEntryDetailScreen : public AppScaffold {
+class VaultEntryDetailScreen : public RecordDetailScreen<VaultEntry> {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kRevealTime{20000};
@@ -65,9 +60,8 @@ public:
     VaultEntryDetailScreen(QString entryId, VaultDetailDeps deps, QWidget* parent = nullptr);
     ~VaultEntryDetailScreen() override;
 
-    const QString& entryId() const { return entryId_; }
-    const std::optional<VaultEntry>& entry() const { return entry_; }
-    bool loading() const { return loading_; }
+    const QString& entryId() const { return recordId(); }
+    const std::optional<VaultEntry>& entry() const { return record(); }
     bool passwordShown() const { return showPassword_; }
     bool pinShown() const { return showPin_; }
 
@@ -75,12 +69,9 @@ public:
     void togglePinReveal();
     void copySecret(const QString& value, const QString& label);
     QCoro::Task<void> toggleFavorite();
-    QCoro::Task<void> openEditor();
-    QCoro::Task<void> confirmDelete();
     void openUrl();
 
     // What the page shows now (null when absent).
-    AppText* notFoundText() const { return notFound_; }
     QWidget* headerCard() const { return headerCard_; }
     QWidget* credentialsCard() const { return credentialsCard_; }
     QWidget* notesCard() const { return notesCard_; }
@@ -89,52 +80,32 @@ public:
     AppText* categoryChip() const { return categoryChip_; }
     QList<CopyableSecretField*> secretRows() const { return secretRows_; }
     AttachmentSection* attachments() const { return attachments_; }
-    RecentHistorySection* history() const { return history_; }
-    LinkedTasksBanner* tasksBanner() const { return banner_; }
     VaultFavouriteToggle* favoriteButton() const { return favorite_; }
-    AppButton* editButton() const { return edit_; }
-    AppButton* deleteButton() const { return delete_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout*, QWidget*) override {}
+    void recordHidden() override { favorite_ = nullptr; }
+    QList<QWidget*> headerActions(AppButton* edit) override;
+    void recordShown() override;
     QWidget* buildHeaderCard();
     QWidget* buildCredentialsCard();
     QWidget* buildNotesCard();
-    void onEntry(const std::optional<VaultEntry>& shown);
-    void setEntry(const std::optional<VaultEntry>& entry);
     void toggleReveal(bool& shown, std::unique_ptr<Timer>& timer);
     CopyableSecretFieldOptions passwordRowOptions();
     CopyableSecretFieldOptions pinRowOptions();
     // Hands the shown or hidden secrets to their rows, which animate the change in place.
     void showSecrets();
     DesktopOpener& opener() const;
-    void closePage();
 
-    QString entryId_;
     VaultDetailDeps deps_;
-    std::optional<VaultEntry> entry_;
-    bool loading_ = true;
-    bool closed_ = false;
     bool showPassword_ = false;
     bool showPin_ = false;
     std::unique_ptr<Timer> passwordTimer_;
     std::unique_ptr<Timer> pinTimer_;
 
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<VaultEntry>> watch_;
-
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
     QWidget* headerCard_ = nullptr;
     QWidget* credentialsCard_ = nullptr;
     QWidget* notesCard_ = nullptr;
@@ -145,12 +116,7 @@ private:
     QPointer<CopyableSecretField> passwordRow_;
     QPointer<CopyableSecretField> pinRow_;
     AttachmentSection* attachments_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    ListStream<HistoryEntry> historyStream_;
-    LinkedTasksBanner* banner_ = nullptr;
     VaultFavouriteToggle* favorite_ = nullptr;
-    AppButton* edit_ = nullptr;
-    AppButton* delete_ = nullptr;
 };
 
 }  // namespace qw

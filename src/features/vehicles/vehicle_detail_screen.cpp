@@ -7,6 +7,7 @@
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
+#include "features/framework/record_history_styles.h"
 #include "features/records/job_row.h"
 #include "features/records/job_status.h"
 #include "features/records/record_titles.h"
@@ -147,39 +148,18 @@ QString vehicleHistoryNoteText(const std::optional<QString>& note) {
 }
 
 HistoryEntryStyles vehicleHistoryStyles() {
-    struct Row {
-        const char* type;
-        const char* icon;
-        const ColorRole* color;
-        const char* label;
-        bool counted;
-    };
-    static const Row rows[] = {
-        {"created", "add_circle_outline", &VP::historyAdded, QW_TR_KEY("vehicles.history_created"), false},
-        {"updated", "edit", &VP::historyEdited, QW_TR_KEY("vehicles.history_updated"), false},
-        {"photo_added", "add_photo_alternate", &VP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
-        {"photo_removed", "hide_image", &VP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
-        {"pdf_added", "picture_as_pdf", &VP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
-        {"pdf_removed", "picture_as_pdf", &VP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
-        {"file_added", "insert_drive_file", &VP::historyAdded, QW_TR_KEY("attachments.file_added"), true},
-        {"file_removed", "insert_drive_file", &VP::historyRemoved, QW_TR_KEY("attachments.file_removed"), true},
-    };
-    HistoryEntryStyles styles;
-    for (const Row& r : rows) {
-        const QString key = QString::fromLatin1(r.label);
-        const bool counted = r.counted;
-        styles.insert(QString::fromLatin1(r.type),
-                      HistoryEntryStyle{QString::fromLatin1(r.icon), r.color->current(), [key, counted](const Json& d) {
-                                            if (!counted) return translate(key);
-                                            QString count = QStringLiteral("1");
-                                            if (d.is_object() && d.contains("count") && !d["count"].is_null())
-                                                count = d["count"].is_string()
-                                                            ? QString::fromStdString(d["count"].get<std::string>())
-                                                            : QString::fromStdString(d["count"].dump());
-                                            return translate(key, {{QStringLiteral("count"), count}});
-                                        }});
-    }
-    return styles;
+    return historyStylesFrom(
+        {
+            {"created", "add_circle_outline", &VP::historyAdded, QW_TR_KEY("vehicles.history_created"), false},
+            {"updated", "edit", &VP::historyEdited, QW_TR_KEY("vehicles.history_updated"), false},
+            {"photo_added", "add_photo_alternate", &VP::historyAdded, QW_TR_KEY("attachments.photo_added"), true},
+            {"photo_removed", "hide_image", &VP::historyRemoved, QW_TR_KEY("attachments.photo_removed"), true},
+            {"pdf_added", "picture_as_pdf", &VP::historyAdded, QW_TR_KEY("attachments.pdf_added"), true},
+            {"pdf_removed", "picture_as_pdf", &VP::historyRemoved, QW_TR_KEY("attachments.pdf_removed"), true},
+            {"file_added", "insert_drive_file", &VP::historyAdded, QW_TR_KEY("attachments.file_added"), true},
+            {"file_removed", "insert_drive_file", &VP::historyRemoved, QW_TR_KEY("attachments.file_removed"), true},
+        },
+        HistoryCount::asStored);
 }
 
 // ---- VehicleJobsSection ----
@@ -207,16 +187,16 @@ std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
 }
 
 RecordDetailSetup detailSetup(const QString& vehicleId, const VehicleDetailDeps& deps) {
-    RecordDetailSetup s;
-    s.objectName = QStringLiteral("vehicleDetailScreen");
-    s.logTag = QStringLiteral("VehicleDetail");
-    s.table = QStringLiteral("vehicles");
+    RecordDetailSetup s = recordDetailSetup(
+        deps, vehicleId,
+        {QStringLiteral("vehicleDetailScreen"), QStringLiteral("VehicleDetail"), QStringLiteral("vehicles")},
+        linkedTasksBannerSlot(deps.todos), vehicleHistoryStyles,
+        [](const QString& note) { return vehicleHistoryNoteText(note); });
     s.texts = {QW_TR_KEY("vehicles.details"),        QW_TR_KEY("vehicles.not_found"),
                QW_TR_KEY("vehicles.delete_vehicle"), QW_TR_KEY("vehicles.delete_title"),
                QW_TR_KEY("vehicles.delete_confirm"), QW_TR_KEY("vehicles.history"),
                QW_TR_KEY("vehicles.no_history"),     QW_TR_KEY("vehicles.full_history")};
     s.layout = {VM::sectionGap, VM::cardGap, Spacing::md, VM::pagePadding, VM::maxWidth, Qt::AlignLeft};
-    s.route = {deps.router, deps.leave, deps.go};
     s.edit = deps.edit;
     if (!s.edit && deps.router)
         s.edit = [router = deps.router, repo = deps.repo](QString id) { return editVehicle(router, repo, id); };
@@ -224,19 +204,13 @@ RecordDetailSetup detailSetup(const QString& vehicleId, const VehicleDetailDeps&
     s.remove = [repo = deps.repo, vehicleId] { return repo.deleteVehicle(vehicleId); };
     s.deleteHow = {QStringLiteral("vehicles.delete_success"), QStringLiteral("Delete vehicle error: "),
                    QStringLiteral("VehicleDetailScreen::deleteVehicle"), deleteRefusal};
-    s.historyStyles = vehicleHistoryStyles;
-    s.describeHistory = [](const QString& note) { return vehicleHistoryNoteText(note); };
-    s.historyStream = [repo = deps.repo, vehicleId] { return repo.watchHistory(vehicleId); };
-    s.banner = linkedTasksBannerSlot(deps.todos);
     return s;
 }
 
 }  // namespace
 
 VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent)
-    : RecordDetailScreen<Vehicle>(
-          vehicleId, detailSetup(vehicleId, deps), [](const Vehicle& v) { return recordTitle(v); }, parent),
-      deps_(std::move(deps)) {
+    : RecordDetailScreen<Vehicle>(vehicleId, detailSetup(vehicleId, deps), parent), deps_(std::move(deps)) {
     openPage();
     // A failed watch ends the loading: the page shows what it has instead of spinning on.
     startWatch({.stream = deps_.repo.watchVehicle(recordId()), .endLoadingOnError = true});

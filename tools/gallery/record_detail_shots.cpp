@@ -1,0 +1,121 @@
+// Shots of the record detail pages over a small local database of their own: a client with a
+// vehicle and a property, each of those, a stock item, an expense and a vault entry, each as its
+// list opens it.
+#include "gallery_sample.h"
+#include "gallery_shots.h"
+
+#include "features/clients/client_detail_screen.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/inventory/inventory_details_screen.h"
+#include "features/properties/property_detail_screen.h"
+#include "features/vault/vault_entry_detail_screen.h"
+#include "features/vehicles/vehicle_detail_screen.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace qw;
+
+const gallery::SampleDatabase& sample() {
+    static const gallery::SampleDatabase data([](SqlConnection& c) {
+        const QString user = gallery::SampleDatabase::userId();
+        const QString day = QStringLiteral("2025-03-01T08:00:00.000Z");
+        c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, company, phone, email, address, notes, "
+                                 "created_at, updated_at, record_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("c1"), user, QStringLiteral("Ann Lee"), QStringLiteral("Harbour Lets"),
+                   QStringLiteral("+44 117 496 0000"), QStringLiteral("ann@example.com"),
+                   QStringLiteral("12 Harbour Road, Bristol"), QStringLiteral("Keys kept at the front desk."), day, day,
+                   qint64(7)});
+        c.execute(QStringLiteral("INSERT INTO vehicles (id, user_id, make, model, year, license_plate, client_id, "
+                                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("v1"), user, QStringLiteral("Ford"), QStringLiteral("Focus"), qint64(2019),
+                   QStringLiteral("AB19 CDE"), QStringLiteral("c1"), day, day});
+        c.execute(QStringLiteral("INSERT INTO properties (id, user_id, name, address, property_type, client_id, "
+                                 "client_name, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("p1"), user, QStringLiteral("Quay House"), QStringLiteral("12 Harbour Road, Bristol"),
+                   QStringLiteral("properties.type_residential"), QStringLiteral("c1"), QStringLiteral("Ann Lee"), day,
+                   day});
+        c.execute(QStringLiteral("INSERT INTO inventory (id, user_id, name, sku, quantity, critical_quantity, price, "
+                                 "location, notes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("i1"), user, QStringLiteral("Transponder key blank"), QStringLiteral("TK-204"),
+                   qint64(3), qint64(5), 24.5, QStringLiteral("Shelf B2"), QStringLiteral("Order more before May."),
+                   day, day});
+        c.execute(QStringLiteral("INSERT INTO expenses (id, user_id, title, amount, date, vendor, description, "
+                                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("e1"), user, QStringLiteral("Workshop rent"), 950.0, day,
+                   QStringLiteral("Dock Estates"), QStringLiteral("Paid by transfer."), day, day});
+        c.execute(QStringLiteral("INSERT INTO vault (id, user_id, title, username, url, notes, created_at, "
+                                 "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("k1"), user, QStringLiteral("Supplier portal"), QStringLiteral("ann.lee"),
+                   QStringLiteral("https://example.com"), QStringLiteral("Shared with the front desk."), day, day});
+    });
+    return data;
+}
+
+// The page in a window tall enough for its history and delete button.
+QWidget* shown(const std::function<QWidget*(QWidget* parent)>& make) {
+    QWidget* w = gallery::page(QSize(1100, 1500));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(make(w));
+    w->show();
+    gallery::settleFor(900);
+    return w;
+}
+
+gallery::GalleryShotRegistration client(QStringLiteral("record-detail-client"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        ClientDetailDeps deps;
+        deps.repo = ClientRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new ClientDetailScreen(QStringLiteral("c1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration stock(QStringLiteral("record-detail-stock"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        InventoryDetailsDeps deps;
+        deps.repo = InventoryRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new InventoryDetailsScreen(QStringLiteral("i1"), std::nullopt, deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration expense(QStringLiteral("record-detail-expense"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        ExpenseDetailDeps deps;
+        deps.repo = ExpenseRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new ExpenseDetailScreen(QStringLiteral("e1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration vault(QStringLiteral("record-detail-vault"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        VaultDetailDeps deps;
+        deps.repo = VaultRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new VaultEntryDetailScreen(QStringLiteral("k1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration vehicle(QStringLiteral("record-detail-vehicle"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        VehicleDetailDeps deps;
+        deps.repo = VehicleRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new VehicleDetailScreen(QStringLiteral("v1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration property(QStringLiteral("record-detail-property"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        PropertyDetailDeps deps;
+        deps.repo = PropertyRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new PropertyDetailScreen(QStringLiteral("p1"), deps, parent);
+    });
+});
+
+}  // namespace
