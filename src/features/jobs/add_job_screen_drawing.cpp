@@ -110,7 +110,7 @@ void clearLayout(QLayout* layout) {
 
 void AddJobScreenState::buildForm() {
     built_ = true;
-    const bool editing = isEditing();
+    const bool editing = isEdit();
 
     // Lock notice.
     lockBanner_ =
@@ -444,7 +444,7 @@ void AddJobScreenState::buildForm() {
 void AddJobScreenState::refresh() {
     if (!saveButton_) return;
     const bool locked = isLocked();
-    const std::optional<JobLockBanner> banner = jobLockBanner(isEditing(), jobCaps());
+    const std::optional<JobLockBanner> banner = jobLockBanner(isEdit(), jobCaps());
     lockBanner_->setVisible(banner.has_value());
     if (banner) {
         lockTitle_->setText(translate(banner->titleKey));
@@ -759,19 +759,6 @@ void AddJobScreenState::refreshStockRows() {
     clearLayout(stockRowsLayout_);
     for (int i = 0; i < int(pricing_.usedItems.size()); ++i) stockRowsLayout_->addWidget(usedItemRow(i));
     stockRows_->setVisible(!pricing_.usedItems.empty());
-}
-
-void AddJobScreenState::showBody() {
-    if (!built_) return;
-    stack_->setCurrentIndex(isEditing() && busy_ ? 0 : 1);
-}
-
-void AddJobScreenState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
 }
 
 }  // namespace qw
