@@ -138,7 +138,7 @@ void VaultFormState::fill(const VaultEntry& e) {
 
 void VaultFormState::buildForm() {
     built_ = true;
-    grid_ = new VaultCategoryGrid([this](const QString& c) { selectCategory(c); });
+    grid_ = new VaultCategoryGrid([this](const QString& c) { selectCategory(c); }, nullptr, vaultTileLook());
     auto* categoryCard = new DetailSection(tx("common.category"), QStringLiteral("sell"), {grid_});
     categoryCard->setObjectName(QStringLiteral("vaultCategoryCard"));
 
