@@ -10,6 +10,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/vault_style.h"
 #include "ui/tappable_surface.h"
 
@@ -204,6 +205,19 @@ bool openStripPhoto(QWidget* form, const FormAttachments& a, VaultAttachmentStri
     }
     PhotoViewerDialog::open(form, p);
     return true;
+}
+
+StripCard buildStripCard(const QString& title, const AttachmentPickerBar::Options& bar, const QString& barName,
+                         std::function<void(VaultAttachmentStrip::Item)> onOpen,
+                         std::function<void(VaultAttachmentStrip::Item)> onRemove, const QString& emptyKey) {
+    StripCard c;
+    c.bar = new AttachmentPickerBar(bar);
+    c.bar->setObjectName(barName);
+    c.strip = new VaultAttachmentStrip(std::move(onOpen), std::move(onRemove), nullptr, emptyKey);
+    auto* gap = new QWidget;
+    gap->setFixedHeight(Spacing::lg);
+    c.card = new DetailSection(title, QStringLiteral("attach_file"), {new OptionalLabel, c.bar, gap, c.strip});
+    return c;
 }
 
 QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidth, qint64 maxBytes,

@@ -1,4 +1,5 @@
 #pragma once
+#include "features/attachments/attachment_section.h"
 #include "features/framework/record_form_loading.h"
 
 #include <QByteArray>
@@ -46,6 +47,18 @@ void removeStripItem(FormAttachments& attachments, VaultAttachmentStrip::Item it
 // False for a file: the form opens those itself.
 bool openStripPhoto(QWidget* form, const FormAttachments& attachments, VaultAttachmentStrip::Item item,
                     const QString& downloadName);
+// A form's attachments card: the optional mark, the add bar (named `barName`), a gap and the
+// strip showing `emptyKey` while there is nothing.
+struct StripCard {
+    AttachmentPickerBar* bar = nullptr;
+    VaultAttachmentStrip* strip = nullptr;
+    QWidget* card = nullptr;
+};
+StripCard buildStripCard(const QString& title, const AttachmentPickerBar::Options& bar, const QString& barName,
+                         std::function<void(VaultAttachmentStrip::Item)> onOpen,
+                         std::function<void(VaultAttachmentStrip::Item)> onRemove,
+                         const QString& emptyKey = QStringLiteral("vault.no_attachments"));
+
 QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidth, qint64 maxBytes,
                                   std::function<void(const QList<QByteArray>&)> add,
                                   std::function<bool()> holdsNewPhotos);
