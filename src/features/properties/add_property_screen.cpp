@@ -695,13 +695,10 @@ QCoro::Task<void> PropertyFormState::save() {
     request.newPdfs = newPdfs_;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    SaveRun run;
-    run.run = [repo = deps_.repo, request] { return saveProperty(repo, request); };
-    run.successKey =
-        request.propertyId ? QStringLiteral("properties.update_success") : QStringLiteral("properties.add_success");
-    run.failureLog = QStringLiteral("Save property error: ");
-    run.where = QStringLiteral("PropertyFormState::save");
-    QCoro::Task<void> saving = runSave(std::move(run));
+    QCoro::Task<void> saving =
+        runSave(recordSave([repo = deps_.repo, request] { return saveProperty(repo, request); },
+                           request.propertyId.has_value(), QStringLiteral("properties"),
+                           QStringLiteral("Save property error: "), QStringLiteral("PropertyFormState::save")));
     co_await std::move(saving);
 }
 

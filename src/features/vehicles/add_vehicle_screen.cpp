@@ -644,14 +644,10 @@ QCoro::Task<void> VehicleFormState::save() {
     request.newMainPhoto = files_.pickedMainImage;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    SaveRun run;
-    run.run = [repo = deps_.repo, request] { return saveVehicle(repo, request); };
-    run.successKey =
-        request.vehicleId ? QStringLiteral("vehicles.update_success") : QStringLiteral("vehicles.add_success");
-    run.failureLog = QStringLiteral("[AddVehicle] Save vehicle error: ");
-    run.where = QStringLiteral("VehicleFormState::save");
-    run.tracePrefix = QStringLiteral("[AddVehicle] ");
-    QCoro::Task<void> saving = runSave(std::move(run));
+    QCoro::Task<void> saving = runSave(
+        recordSave([repo = deps_.repo, request] { return saveVehicle(repo, request); }, request.vehicleId.has_value(),
+                   QStringLiteral("vehicles"), QStringLiteral("[AddVehicle] Save vehicle error: "),
+                   QStringLiteral("VehicleFormState::save"), QStringLiteral("[AddVehicle] ")));
     co_await std::move(saving);
 }
 
