@@ -61,24 +61,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-// The owner row: a bordered box that reacts to the pointer.
-class OwnerBox : public PaintedControl {
-public:
-    OwnerBox(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
-        setAttribute(Qt::WA_Hover);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::border(), 1));
-        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
-    }
-};
-
 }  // namespace
 
 QList<TourStepRow> propertyAddTourRows() {
@@ -515,7 +497,7 @@ void PropertyFormState::rebuildOwner() {
         delete item;
     }
     const bool has = clientId_.has_value();
-    auto* row = new OwnerBox([this] { detach(pickOwner(), this, QStringLiteral("PropertyForm")); }, nullptr);
+    auto* row = new TapCard([this] { detach(pickOwner(), this, QStringLiteral("PropertyForm")); }, true, nullptr);
     row->setObjectName(QStringLiteral("propertyOwnerPicker"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
