@@ -389,12 +389,8 @@ void AddJobScreenState::buildForm() {
     auto* notes = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
 
     // Photos and PDFs: new ones stay bytes until the save uploads them.
-    FormAttachmentStrip::Options ao;
-    ao.namePrefix = QStringLiteral("job");
-    ao.emptyText = tx("jobs.no_attachments");
-    ao.imageLabel = tx("jobs.add_image");
-    ao.fileLabel = tx("jobs.add_pdf");
-    ao.photoFileName = QStringLiteral("job_photo");
+    FormAttachmentStrip::Options ao =
+        FormAttachmentStrip::Options::forRecord(QStringLiteral("job"), QStringLiteral("jobs"));
     ao.onAddImage = [this] { detach(addImages(), this, QStringLiteral("[add_job]")); };
     ao.onAddFile = [this] { detach(addPdfs(), this, QStringLiteral("[add_job]")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString& url) {

@@ -267,12 +267,8 @@ void PropertyFormState::buildForm() {
     ownerSection->setObjectName(PropertyFormTourKeys::owner);
     auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
     // Photos and PDFs: new ones stay bytes until the save uploads them.
-    FormAttachmentStrip::Options ao;
-    ao.namePrefix = QStringLiteral("property");
-    ao.emptyText = tx("properties.no_attachments");
-    ao.imageLabel = tx("properties.add_image");
-    ao.fileLabel = tx("properties.add_pdf");
-    ao.photoFileName = QStringLiteral("property_photo");
+    FormAttachmentStrip::Options ao =
+        FormAttachmentStrip::Options::forRecord(QStringLiteral("property"), QStringLiteral("properties"));
     ao.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("PropertyForm")); };
     ao.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("PropertyForm")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString&) {
