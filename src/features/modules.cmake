@@ -4,7 +4,7 @@
 # indirectly; the kit (records, attachments, forms, framework, sync, lists) includes no module above it.
 
 qw_feature_module(attachments)
-qw_feature_module(framework)
+qw_feature_module(framework USES attachments)
 qw_feature_module(onboarding USES framework)
 qw_feature_module(records)
 qw_feature_module(documents USES records)
@@ -16,9 +16,8 @@ qw_feature_module(todos USES framework lists onboarding records sync)
 qw_feature_module(inventory USES attachments forms framework lists onboarding records sync todos)
 qw_feature_module(tv USES onboarding records sync)
 qw_feature_module(updates)
-qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
-qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos
-  vault)
+qw_feature_module(vault USES attachments forms framework lists onboarding records sync todos)
+qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos)
 qw_feature_module(inbound USES attachments expenses forms framework inventory lists onboarding records sync
   todos)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)

@@ -1,6 +1,7 @@
 #include "features/attachments/form_attachment_strip.h"
 
 #include "core/async.h"
+#include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/form_attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
@@ -29,6 +30,16 @@ bool FormAttachmentStrip::Contents::isEmpty() const {
 }
 
 void FormAttachmentStrip::setViewerForTesting(Viewer viewer) { testViewer() = std::move(viewer); }
+
+FormAttachmentStrip::Options FormAttachmentStrip::Options::forRecord(const QString& prefix, const QString& keys) {
+    Options o;
+    o.namePrefix = prefix;
+    o.emptyText = translate(keys + QStringLiteral(".no_attachments"));
+    o.imageLabel = translate(keys + QStringLiteral(".add_image"));
+    o.fileLabel = translate(keys + QStringLiteral(".add_pdf"));
+    o.photoFileName = prefix + QStringLiteral("_photo");
+    return o;
+}
 
 FormAttachmentStrip::FormAttachmentStrip(Options options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)) {

@@ -42,6 +42,10 @@ public:
         // Opening a stored file (new photos, stored photos and new PDFs open in the viewers).
         std::function<void(int index, const QString& url)> onOpenStoredFile;
         std::function<void(Kind kind, int index)> onRemove;
+
+        // A record form's strip: object names under `prefix`, the texts "<keys>.no_attachments",
+        // "<keys>.add_image" and "<keys>.add_pdf", and a viewed photo saved as "<prefix>_photo".
+        static Options forRecord(const QString& prefix, const QString& keys);
     };
 
     explicit FormAttachmentStrip(Options options, QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/forms/record_form_fields.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
@@ -41,18 +42,9 @@ namespace {
 constexpr int kFormMaxWidth = 1100;
 constexpr int kMaxPhones = 3;
 
-QString withOptional(const QString& label) {
-    return label + QStringLiteral(" (") + translate("common.optional") + QStringLiteral(")");
-}
-
 FormTextField* textField(const QString& label, const QString& hint, const QString& icon, const QString& value,
                          int maxLines = 1) {
-    FormTextFieldOptions o;
-    o.label = label;
-    o.hint = hint;
-    o.prefixIcon = icon;
-    o.maxLines = maxLines;
-    auto* f = new FormTextField(o);
+    FormTextField* f = recordTextField(label, hint, icon, maxLines);
     f->setText(value);
     return f;
 }
@@ -200,13 +192,13 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
         prefill(c);
     }
 
-    company_ = textField(withOptional(translate("common.company")), translate("clients.company_hint"),
+    company_ = textField(labelWithOptional(translate("common.company")), translate("clients.company_hint"),
                          QStringLiteral("business"), c.company);
-    taxNumber_ = textField(withOptional(translate("clients.tax_number")), translate("clients.tax_number_hint"),
+    taxNumber_ = textField(labelWithOptional(translate("clients.tax_number")), translate("clients.tax_number_hint"),
                            QString(), c.taxNumber);
     {
         FormTextFieldOptions o;
-        o.label = withOptional(translate("common.email"));
+        o.label = labelWithOptional(translate("common.email"));
         o.hint = translate("clients.email_hint");
         o.prefixIcon = QStringLiteral("email");
         o.keyboard = FieldKeyboard::email;
@@ -233,18 +225,19 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
         name_ = new FormTextField(o);
         name_->setText(c.name);
     }
-    address_ = textField(withOptional(translate("common.street_address")), translate("properties.street_hint"),
+    address_ = textField(labelWithOptional(translate("common.street_address")), translate("properties.street_hint"),
                          QString(), c.address, 2);
-    city_ = textField(withOptional(translate("properties.city")), translate("properties.city_hint"), QString(), c.city);
+    city_ = textField(labelWithOptional(translate("properties.city")), translate("properties.city_hint"), QString(),
+                      c.city);
     {
         FormTextFieldOptions o;
-        o.label = withOptional(translate("properties.state"));
+        o.label = labelWithOptional(translate("properties.state"));
         o.hint = translate("properties.state_hint");
         o.capitalisation = FieldCapitalisation::characters;
         state_ = new FormTextField(o);
         state_->setText(c.state);
     }
-    zip_ = textField(withOptional(translate("properties.zip_code")), translate("properties.zip_hint"), QString(),
+    zip_ = textField(labelWithOptional(translate("properties.zip_code")), translate("properties.zip_hint"), QString(),
                      c.zipCode);
     notes_ = textField(optionalMark(), translate("clients.notes_hint"), QString(), c.notes, 4);
 

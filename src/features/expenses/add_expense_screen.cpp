@@ -586,15 +586,13 @@ void ExpenseFormState::buildForm() {
     po.variant = ButtonVariant::secondary;
     po.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("[add_expense]")); };
     po.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("[add_expense]")); };
-    pickerBar_ = new AttachmentPickerBar(po);
-    pickerBar_->setObjectName(QStringLiteral("expenseAttachmentBar"));
-    strip_ = new VaultAttachmentStrip([this](VaultAttachmentStrip::Item i) { openAttachment(i); },
-                                      [this](VaultAttachmentStrip::Item i) { removeAttachment(i); }, nullptr,
-                                      QStringLiteral("expenses.no_attachments"));
-    auto* stripGap = new QWidget;
-    stripGap->setFixedHeight(Spacing::lg);
-    auto* attachmentsCard = new DetailSection(tx("expenses.attachments"), QStringLiteral("attach_file"),
-                                              {new OptionalLabel, pickerBar_, stripGap, strip_});
+    const StripCard files = buildStripCard(
+        tx("expenses.attachments"), po, QStringLiteral("expenseAttachmentBar"),
+        [this](VaultAttachmentStrip::Item i) { openAttachment(i); },
+        [this](VaultAttachmentStrip::Item i) { removeAttachment(i); }, QStringLiteral("expenses.no_attachments"));
+    pickerBar_ = files.bar;
+    strip_ = files.strip;
+    QWidget* attachmentsCard = files.card;
 
     auto* columns =
         new TwoColumnFormLayout(true,

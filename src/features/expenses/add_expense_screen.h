@@ -9,10 +9,11 @@
 #include "core/quick_form_memory.h"
 #include "features/expenses/expense_form.h"
 #include "features/expenses/expense_repo.h"
+#include "features/forms/category_tile_grid.h"
+#include "features/framework/form_file_strip.h"
 #include "features/framework/record_form_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/expense.h"
-#include "features/vault/add_vault_entry_screen.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/sheets/info_sheet.h"
 

@@ -147,6 +147,18 @@ QCoro::Task<std::optional<RecordFormState::PickedPhotos>> RecordFormState::pickP
     co_return std::nullopt;
 }
 
+RecordFormState::SaveRun RecordFormState::recordSave(std::function<QCoro::Task<std::optional<QVariantMap>>()> run,
+                                                     bool update, const QString& keys, QString failureLog,
+                                                     QString where, QString tracePrefix) {
+    SaveRun save;
+    save.run = std::move(run);
+    save.successKey = keys + (update ? QStringLiteral(".update_success") : QStringLiteral(".add_success"));
+    save.failureLog = std::move(failureLog);
+    save.where = std::move(where);
+    save.tracePrefix = std::move(tracePrefix);
+    return save;
+}
+
 QCoro::Task<void> RecordFormState::runSave(SaveRun save) {
     QPointer<RecordFormState> self(this);
     saving_ = true;

@@ -129,6 +129,10 @@ protected:
         QString where;
         QString tracePrefix;
     };
+    // A save whose success text is "<keys>.update_success" for a stored record, else
+    // "<keys>.add_success".
+    static SaveRun recordSave(std::function<QCoro::Task<std::optional<QVariantMap>>()> run, bool update,
+                              const QString& keys, QString failureLog, QString where, QString tracePrefix = {});
     // Saves with the form busy; closes with the result when the save succeeded.
     QCoro::Task<void> runSave(SaveRun save);
 

@@ -13,7 +13,6 @@
 #include "features/clients/client_selection_screen.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_status_pages.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/inventory_repo.h"
@@ -67,7 +66,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -120,10 +118,8 @@ void setJobStockPicker(JobPagePicker picker) { stockPicker() = std::move(picker)
 
 AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router,
                                      JobFormPresets presets, QWidget* parent)
-    : QWidget(parent),
-      jobId_(std::move(jobId)),
+    : RecordFormState(QString(), std::move(jobId), router, deps.close, parent),
       deps_(std::move(deps)),
-      router_(router),
       presets_(std::move(presets)),
       tour_(std::make_unique<ScreenTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
     const QDateTime now = Clock::now().toQDateTime().toLocalTime();
@@ -133,18 +129,9 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
     pricing_.taxMode = settings.taxMode();
     pricing_.decimals = settings.decimalPlaces();
 
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    spinner_ = addFormWaitingPage(stack_);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-
-    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        stack_->setCurrentIndex(0);
-        lifecycle_->afterFirstFrame([this] { detach(loadJob(), this, QStringLiteral("AddJobScreenState")); });
-    };
+    Opening steps;
+    steps.load = [this] { return loadJob(); };
+    steps.loadTag = QStringLiteral("AddJobScreenState");
     steps.prefill = [this] {
         applyArgumentsAndMemory();
         buildForm();
@@ -170,15 +157,13 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
     };
     steps.captureFailureLog = QStringLiteral("Job form memory capture failed: ");
     steps.startTour = [this] { maybeStartTour(); };
-    recordForm_ = new RecordForm(this, *lifecycle_, jobId_, deps_.memory, std::move(steps));
-    recordForm_->followPop(router_);
-    lifecycle_->open();
+    start(std::move(steps), deps_.memory);
 }
 
 void AddJobScreenState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes without a job.
     QPointer<AddJobScreenState> self(this);
-    tour_->maybeStartTour(this, isEditing(), [self] {
+    tour_->maybeStartTour(this, isEdit(), [self] {
         if (self) self->closeWith(std::nullopt);
     });
 }
@@ -188,8 +173,6 @@ AddJobScreenState::~AddJobScreenState() {
     titlesFeed_.reset();
     ratesFeed_.reset();
 }
-
-bool AddJobScreenState::isEditing() const { return recordForm_->isEditMode(); }
 
 JobCaps AddJobScreenState::jobCaps() const {
     JobCaps caps;
@@ -201,7 +184,7 @@ JobCaps AddJobScreenState::jobCaps() const {
     return caps;
 }
 
-bool AddJobScreenState::isLocked() const { return jobFormLocked(isEditing(), jobCaps()); }
+bool AddJobScreenState::isLocked() const { return jobFormLocked(isEdit(), jobCaps()); }
 
 bool AddJobScreenState::moduleOn(const QString& module) const {
     return deps_.moduleOn ? deps_.moduleOn(module) : AppModules::instance().isEnabled(module);
@@ -209,23 +192,20 @@ bool AddJobScreenState::moduleOn(const QString& module) const {
 
 void AddJobScreenState::armGuard(QWidget* page) {
     if (!router_) return;
-    EditFormHooks hooks;
-    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    EditFormHooks hooks = guardHooks();
     hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return false; };
     hooks.recreateFromDeleted = []() -> QCoro::Task<int> { co_return 0; };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-    guard_->watchEditedRecord<Job>(recordKey(QStringLiteral("jobs"), *jobId_), deps_.repo.watchJob(*jobId_),
-                                   [](const Job& j) { return recordTitle(j); });
-    recordForm_->attachGuard(guard_);
+    watchEditedRecord<Job>(page, std::move(hooks), nullptr, recordKey(QStringLiteral("jobs"), *recordId_),
+                           deps_.repo.watchJob(*recordId_), [](const Job& j) { return recordTitle(j); });
 }
 
 // ---- loading ----
 
 QCoro::Task<void> AddJobScreenState::loadJob() {
-    if (!jobId_) co_return;
+    if (!recordId_) co_return;
     const LifeGuard alive(this);
     JobRepo repo = deps_.repo;
-    const QString id = *jobId_;
+    const QString id = *recordId_;
     std::optional<Job> loaded;
     QCoro::Task<void> load = loader_->load<Job>(
         [repo, id]() -> QCoro::Task<std::optional<Job>> {
@@ -391,7 +371,7 @@ QCoro::Task<void> AddJobScreenState::loadUsedItemLimits() {
             if (!alive) co_return;
             stock[*id] = found ? found->quantity : 0;
         }
-        QCoro::Task<QMap<QString, qint64>> readReserved = deps_.repo.reservedQuantities(jobId_);
+        QCoro::Task<QMap<QString, qint64>> readReserved = deps_.repo.reservedQuantities(recordId_);
         const QMap<QString, qint64> reserved = co_await std::move(readReserved);
         if (!alive) co_return;
         pricing_.applyStockLimits(stock, reserved);
@@ -443,12 +423,12 @@ QCoro::Task<void> AddJobScreenState::chooseStatus(QString status) {
     const JobStatusChoice choice = jobStatusChoice(jobCaps(), status_, status);
     if (choice == JobStatusChoice::disabled) co_return;
     if (choice == JobStatusChoice::unlockThenSet) {
-        if (!jobId_) co_return;
+        if (!recordId_) co_return;
         QPointer<AddJobScreenState> self(this);
         JobActionDeps actions = deps_.actions;
         if (!actions.repo) actions.repo = &deps_.repo;
         QCoro::Task<bool> unlock =
-            unlockJobPayments(QPointer<QWidget>(this), *jobId_, UnlockSonrasi::durumDegisir, actions);
+            unlockJobPayments(QPointer<QWidget>(this), *recordId_, UnlockSonrasi::durumDegisir, actions);
         const bool unlocked = co_await std::move(unlock);
         if (!self || !unlocked || !lifecycle_->isOpen()) co_return;
         paymentLock_ = false;
@@ -458,11 +438,11 @@ QCoro::Task<void> AddJobScreenState::chooseStatus(QString status) {
 }
 
 QCoro::Task<void> AddJobScreenState::unlockFromBanner() {
-    if (!jobId_) co_return;
+    if (!recordId_) co_return;
     QPointer<AddJobScreenState> self(this);
     JobActionDeps actions = deps_.actions;
     if (!actions.repo) actions.repo = &deps_.repo;
-    QCoro::Task<bool> unlock = unlockJobPayments(QPointer<QWidget>(this), *jobId_, UnlockSonrasi::isKalir, actions);
+    QCoro::Task<bool> unlock = unlockJobPayments(QPointer<QWidget>(this), *recordId_, UnlockSonrasi::isKalir, actions);
     const bool unlocked = co_await std::move(unlock);
     if (!self || !unlocked || !lifecycle_->isOpen()) co_return;
     paymentLock_ = false;
@@ -573,7 +553,7 @@ QCoro::Task<void> AddJobScreenState::addStockItem() {
         QCoro::Task<std::optional<QVariantMap>> picking = openPicker(JobPick::stock);
         const std::optional<QVariantMap> picked = co_await std::move(picking);
         if (!self || !picked || !lifecycle_->isOpen()) co_return;
-        QCoro::Task<QMap<QString, qint64>> readReserved = deps_.repo.reservedQuantities(jobId_);
+        QCoro::Task<QMap<QString, qint64>> readReserved = deps_.repo.reservedQuantities(recordId_);
         const QMap<QString, qint64> reserved = co_await std::move(readReserved);
         if (!self || !lifecycle_->isOpen()) co_return;
         pricing_.addPickedItem(jsonOf(*picked), reserved);
@@ -627,8 +607,6 @@ Json AddJobScreenState::memorySnapshot() const {
     v.time = time_;
     return jobFormMemorySnapshot(v);
 }
-
-void AddJobScreenState::captureMemory() { recordForm_->captureFormMemory(); }
 
 // ---- photos and PDFs ----
 
@@ -724,38 +702,24 @@ QList<TourStepRow> jobAddTourRows() {
     };
 }
 
-void AddJobScreenState::closeWith(std::optional<QVariantMap> result) {
-    captureMemory();
-    if (deps_.close) deps_.close(std::move(result));
-}
-
 // ---------------------------------------------------------------------------
 
 AddJobScreen::AddJobScreen(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router, JobFormPresets presets,
                            QWidget* parent)
-    : AppScaffold(translate(jobId ? QStringLiteral("jobs.edit_job") : QStringLiteral("jobs.new_job")), nullptr,
-                  parent) {
+    : RecordFormScreen(translate(jobId ? QStringLiteral("jobs.edit_job") : QStringLiteral("jobs.new_job")), QString(),
+                       parent) {
     if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
-    form_ = new AddJobScreenState(std::move(jobId), std::move(deps), router, std::move(presets), this);
-    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddJobScreen")); });
-    setActions({saveAction_});
-    connect(form_, &AddJobScreenState::busyChanged, saveAction_, &FormSaveAction::setSaving);
-    auto* box = new QVBoxLayout(body());
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(form_);
+    showForm(new AddJobScreenState(std::move(jobId), std::move(deps), router, std::move(presets), this),
+             QStringLiteral("AddJobScreen"));
 }
 
 QCoro::Task<std::optional<QVariantMap>> AddJobScreen::open(AppRouter& router, std::optional<QString> jobId,
                                                            QuickFormMemory* memory, JobFormPresets presets) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([jobId, memory, presets](AppRouter& r) -> QWidget* {
-            JobFormDeps deps;
-            deps.memory = memory;
-            return new AddJobScreen(jobId, deps, &r, presets);
-        }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    return pushRecordFormPage(router, [jobId, memory, presets](AppRouter& r) -> QWidget* {
+        JobFormDeps deps;
+        deps.memory = memory;
+        return new AddJobScreen(jobId, deps, &r, presets);
+    });
 }
 
 }  // namespace qw

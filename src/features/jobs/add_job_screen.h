@@ -8,13 +8,13 @@
 #include "core/json.h"
 #include "core/quick_form_memory.h"
 #include "features/attachments/form_attachment_strip.h"
+#include "features/framework/record_form_screen.h"
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_form_rules.h"
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/job_status.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QDate>
 #include <QPointer>
@@ -28,7 +28,6 @@
 
 #include <QCoroTask>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -37,17 +36,11 @@ class AppButton;
 class AppRouter;
 class AppSwitch;
 class AppText;
-class EditFormRecordGuard;
-class FormSaveAction;
 class FormTextField;
 class JobStatusTile;
 class JobUnitField;
 class OptionChip;
-class RecordForm;
-class RecordFormLoader;
-class ScreenLifecycle;
 class SettingFeed;
-class SpinnerView;
 class TappableSurface;
 
 // The pages the form picks its records on.
@@ -91,17 +84,15 @@ struct JobFormPresets {
     std::optional<QString> propertyId, propertyLabel;
 };
 
-class AddJobScreenState : public QWidget {
+class AddJobScreenState : public RecordFormState {
     Q_OBJECT
 public:
     AddJobScreenState(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router = nullptr,
                       JobFormPresets presets = {}, QWidget* parent = nullptr);
     ~AddJobScreenState() override;
 
-    bool isEditing() const;
-    bool busy() const { return busy_; }
     // An edited job is on the form with its files and stock limits (a new job: at once).
-    bool loaded() const { return !jobId_ || loaded_; }
+    bool loaded() const { return !recordId_ || loaded_; }
     bool isLocked() const;
     JobCaps jobCaps() const;
 
@@ -141,7 +132,7 @@ public:
 
     std::optional<QString> validateTitle(const QString& text);
     Json memorySnapshot() const;
-    void captureMemory();
+    void captureMemory() { captureFormMemory(); }
 
     // What the form holds now.
     const QString& status() const { return status_; }
@@ -170,12 +161,8 @@ public:
     AppText* paymentError() const { return paymentError_; }
     AppText* priceText() const { return priceValue_; }
     AppText* taxAmountText() const { return taxAmountValue_; }
-    AppButton* saveButton() const { return saveButton_; }
     AppSwitch* applyTaxSwitch() const { return applyTax_; }
     QWidget* stockRows() const { return stockRows_; }
-
-signals:
-    void busyChanged(bool busy);
 
 private:
     void maybeStartTour();
@@ -196,10 +183,7 @@ private:
     // in, each with the tax it gives on the amount.
     QWidget* taxRateChooser(std::optional<double> current, double amount, std::function<void(double)> choose) const;
     void refreshQuickTitles();
-    void setBusy(bool on);
-    void showBody();
-    void closeWith(std::optional<QVariantMap> result);
-    void armGuard(QWidget* page);
+    void armGuard(QWidget* page) override;
     bool moduleOn(const QString& module) const;
     QCoro::Task<std::optional<QVariantMap>> openPicker(JobPick kind);
     QCoro::Task<void> loadUsedItemLimits();
@@ -213,13 +197,8 @@ private:
     // What a new job's save still owes once its row exists.
     QCoro::Task<std::optional<QVariantMap>> finishNewJob(QString id, Json map);
 
-    std::optional<QString> jobId_;
     JobFormDeps deps_;
-    QPointer<AppRouter> router_;
     JobFormPresets presets_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     bool titleFlagged_ = false;
 
     // ---- the form's values ----
@@ -245,14 +224,7 @@ private:
     std::unique_ptr<ScreenTour> tour_;
     std::unique_ptr<SettingFeed> titlesFeed_;
     std::unique_ptr<SettingFeed> ratesFeed_;
-    ScreenLifecycle* lifecycle_;
-    RecordForm* recordForm_;
     bool loaded_ = false;
-    RecordFormLoader* loader_;
-    EditFormRecordGuard* guard_ = nullptr;
-    QStackedLayout* stack_;
-    SpinnerView* spinner_;
-    QWidget* scroll_ = nullptr;
 
     // ---- drawn parts ----
     QWidget* lockBanner_ = nullptr;
@@ -302,26 +274,19 @@ private:
     QWidget* vehicleClear_ = nullptr;
     QWidget* propertyClear_ = nullptr;
     JobUnitField* unit_ = nullptr;
-    AppButton* saveButton_ = nullptr;
     FormAttachmentStrip* attachments_ = nullptr;
 };
 
 // The form's page: the title, the save action in the header and the form.
-class AddJobScreen : public AppScaffold {
+class AddJobScreen : public RecordFormScreen<AddJobScreenState> {
     Q_OBJECT
 public:
     AddJobScreen(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router = nullptr,
                  JobFormPresets presets = {}, QWidget* parent = nullptr);
-    AddJobScreenState* form() const { return form_; }
-    FormSaveAction* saveAction() const { return saveAction_; }
 
     // Pushes the form on the router; completes with the new job's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> jobId,
                                                         QuickFormMemory* memory = nullptr, JobFormPresets presets = {});
-
-private:
-    AddJobScreenState* form_;
-    FormSaveAction* saveAction_;
 };
 
 }  // namespace qw

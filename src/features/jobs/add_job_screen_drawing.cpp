@@ -110,7 +110,7 @@ void clearLayout(QLayout* layout) {
 
 void AddJobScreenState::buildForm() {
     built_ = true;
-    const bool editing = isEditing();
+    const bool editing = isEdit();
 
     // Lock notice.
     lockBanner_ =
@@ -389,12 +389,8 @@ void AddJobScreenState::buildForm() {
     auto* notes = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
 
     // Photos and PDFs: new ones stay bytes until the save uploads them.
-    FormAttachmentStrip::Options ao;
-    ao.namePrefix = QStringLiteral("job");
-    ao.emptyText = tx("jobs.no_attachments");
-    ao.imageLabel = tx("jobs.add_image");
-    ao.fileLabel = tx("jobs.add_pdf");
-    ao.photoFileName = QStringLiteral("job_photo");
+    FormAttachmentStrip::Options ao =
+        FormAttachmentStrip::Options::forRecord(QStringLiteral("job"), QStringLiteral("jobs"));
     ao.onAddImage = [this] { detach(addImages(), this, QStringLiteral("[add_job]")); };
     ao.onAddFile = [this] { detach(addPdfs(), this, QStringLiteral("[add_job]")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString& url) {
@@ -444,7 +440,7 @@ void AddJobScreenState::buildForm() {
 void AddJobScreenState::refresh() {
     if (!saveButton_) return;
     const bool locked = isLocked();
-    const std::optional<JobLockBanner> banner = jobLockBanner(isEditing(), jobCaps());
+    const std::optional<JobLockBanner> banner = jobLockBanner(isEdit(), jobCaps());
     lockBanner_->setVisible(banner.has_value());
     if (banner) {
         lockTitle_->setText(translate(banner->titleKey));
@@ -759,19 +755,6 @@ void AddJobScreenState::refreshStockRows() {
     clearLayout(stockRowsLayout_);
     for (int i = 0; i < int(pricing_.usedItems.size()); ++i) stockRowsLayout_->addWidget(usedItemRow(i));
     stockRows_->setVisible(!pricing_.usedItems.empty());
-}
-
-void AddJobScreenState::showBody() {
-    if (!built_) return;
-    stack_->setCurrentIndex(isEditing() && busy_ ? 0 : 1);
-}
-
-void AddJobScreenState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
 }
 
 }  // namespace qw

@@ -71,12 +71,10 @@ Json AddJobScreenState::fieldMap() const {
     return m;
 }
 
-void AddJobScreenState::scrollTo(QWidget* target, double alignment) {
-    scrollToFormError(qobject_cast<QScrollArea*>(scroll_), target, alignment);
-}
+void AddJobScreenState::scrollTo(QWidget* target, double alignment) { scrollToFormError(scroll_, target, alignment); }
 
 QCoro::Task<void> AddJobScreenState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<AddJobScreenState> self(this);
     titleFlagged_ = false;
     const bool titleBad = !chosenTitle_ && title_->validate().has_value();
@@ -87,9 +85,9 @@ QCoro::Task<void> AddJobScreenState::save() {
         co_return;
     }
     JobRepo repo = deps_.repo;
-    if (isEditing() && jobId_) {
+    if (isEdit() && recordId_) {
         try {
-            QCoro::Task<std::optional<Job>> read = repo.getJob(*jobId_);
+            QCoro::Task<std::optional<Job>> read = repo.getJob(*recordId_);
             const std::optional<Job> stored = co_await std::move(read);
             if (!self) co_return;
             if (stored) {
@@ -155,7 +153,7 @@ QCoro::Task<void> AddJobScreenState::save() {
         QCoro::Task<void> limits = loadUsedItemLimits();
         co_await std::move(limits);
         if (!self) co_return;
-        if (const std::optional<JobStockRefusal> refusal = jobStockRefusal(pricing_.usedItems, !isEditing())) {
+        if (const std::optional<JobStockRefusal> refusal = jobStockRefusal(pricing_.usedItems, !isEdit())) {
             showErrorToast(this, translateArgs(QStringLiteral("jobs.stock_warning"),
                                                {refusal->name, QString::number(refusal->limit)}));
             co_return;
@@ -176,8 +174,8 @@ QCoro::Task<void> AddJobScreenState::save() {
         } else if (const std::optional<QString> unitError =
                        links_.propertyId ? jobUnitError(links_.propertyUnits, links_.unitText) : std::nullopt) {
             showErrorToast(this, translate(*unitError));
-        } else if (isEditing() && jobId_) {
-            const QString id = *jobId_;
+        } else if (isEdit() && recordId_) {
+            const QString id = *recordId_;
             QCoro::Task<std::pair<QStringList, QStringList>> uploading = uploadNewFiles(title, id, false);
             const auto [images, pdfs] = co_await std::move(uploading);
             if (!self) co_return;

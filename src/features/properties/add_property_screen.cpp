@@ -1,5 +1,6 @@
 #include "features/properties/add_property_screen.h"
 
+#include "features/forms/record_form_fields.h"
 #include "features/properties/properties_screen.h"
 
 #include "core/async.h"
@@ -59,48 +60,6 @@ namespace PM = PropertyMetrics;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QString withOptional(const QString& label) {
-    return label + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')');
-}
-
-FormTextField* textField(const QString& label, const QString& hint, const QString& icon, int maxLines = 1,
-                         FieldCapitalisation caps = FieldCapitalisation::none) {
-    FormTextFieldOptions o;
-    o.label = label;
-    o.hint = hint;
-    o.prefixIcon = icon;
-    o.maxLines = maxLines;
-    o.capitalisation = caps;
-    return new FormTextField(o);
-}
-
-QWidget* stack(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget* c : children) v->addWidget(c);
-    return w;
-}
-
-// The owner row: a bordered box that reacts to the pointer.
-class OwnerBox : public PaintedControl {
-public:
-    OwnerBox(std::function<void()> onTap, QWidget* parent) : PaintedControl(parent) {
-        setAttribute(Qt::WA_Hover);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::border(), 1));
-        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
-    }
-};
 
 }  // namespace
 
@@ -251,11 +210,12 @@ void PropertyFormState::prefill() {
 
 void PropertyFormState::buildForm() {
     built_ = true;
-    name_ = textField(withOptional(tx("properties.name")), tx("properties.name_hint"), QStringLiteral("home"));
+    name_ =
+        recordTextField(labelWithOptional(tx("properties.name")), tx("properties.name_hint"), QStringLiteral("home"));
     name_->setObjectName(PropertyFormTourKeys::name);
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("properties.unit_count"));
+        o.label = labelWithOptional(tx("properties.unit_count"));
         o.hint = tx("properties.unit_count_hint");
         o.prefixIcon = QStringLiteral("meeting_room");
         o.keyboard = FieldKeyboard::number;
@@ -275,11 +235,13 @@ void PropertyFormState::buildForm() {
         };
         address_ = new FormTextField(o);
     }
-    city_ = textField(withOptional(tx("properties.city")), tx("properties.city_hint"), QStringLiteral("business"));
-    state_ = textField(withOptional(tx("properties.state")), tx("properties.state_hint"), QStringLiteral("map"), 1,
-                       FieldCapitalisation::characters);
-    zip_ = textField(withOptional(tx("properties.zip_code")), tx("properties.zip_hint"), QStringLiteral("pin"));
-    notes_ = textField(optionalMark(), tx("properties.notes_hint"), QStringLiteral("note"), 4);
+    city_ = recordTextField(labelWithOptional(tx("properties.city")), tx("properties.city_hint"),
+                            QStringLiteral("business"));
+    state_ = recordTextField(labelWithOptional(tx("properties.state")), tx("properties.state_hint"),
+                             QStringLiteral("map"), 1, FieldCapitalisation::characters);
+    zip_ =
+        recordTextField(labelWithOptional(tx("properties.zip_code")), tx("properties.zip_hint"), QStringLiteral("pin"));
+    notes_ = recordTextField(optionalMark(), tx("properties.notes_hint"), QStringLiteral("note"), 4);
     notes_->setObjectName(PropertyFormTourKeys::notes);
 
     auto* typeHost = new QWidget;
@@ -297,20 +259,16 @@ void PropertyFormState::buildForm() {
     auto* typeSection = new DetailSection(tx("properties.property_type"), QStringLiteral("home_work"), {typeHost});
     typeSection->setObjectName(PropertyFormTourKeys::type);
     auto* basic = new DetailSection(tx("properties.basic_info"), QStringLiteral("info"),
-                                    {stack({name_, unitCount_, unitHost}, PM::fieldGap)});
+                                    {fieldColumn({name_, unitCount_, unitHost}, PM::fieldGap)});
     auto* addressSection = new DetailSection(tx("common.address"), QStringLiteral("location_on"),
-                                             {stack({address_, city_, state_, zip_}, PM::fieldGap)});
+                                             {fieldColumn({address_, city_, state_, zip_}, PM::fieldGap)});
     addressSection->setObjectName(PropertyFormTourKeys::address);
     auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
     ownerSection->setObjectName(PropertyFormTourKeys::owner);
     auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
     // Photos and PDFs: new ones stay bytes until the save uploads them.
-    FormAttachmentStrip::Options ao;
-    ao.namePrefix = QStringLiteral("property");
-    ao.emptyText = tx("properties.no_attachments");
-    ao.imageLabel = tx("properties.add_image");
-    ao.fileLabel = tx("properties.add_pdf");
-    ao.photoFileName = QStringLiteral("property_photo");
+    FormAttachmentStrip::Options ao =
+        FormAttachmentStrip::Options::forRecord(QStringLiteral("property"), QStringLiteral("properties"));
     ao.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("PropertyForm")); };
     ao.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("PropertyForm")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString&) {
@@ -535,7 +493,7 @@ void PropertyFormState::rebuildOwner() {
         delete item;
     }
     const bool has = clientId_.has_value();
-    auto* row = new OwnerBox([this] { detach(pickOwner(), this, QStringLiteral("PropertyForm")); }, nullptr);
+    auto* row = new TapCard([this] { detach(pickOwner(), this, QStringLiteral("PropertyForm")); }, true, nullptr);
     row->setObjectName(QStringLiteral("propertyOwnerPicker"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
@@ -695,13 +653,10 @@ QCoro::Task<void> PropertyFormState::save() {
     request.newPdfs = newPdfs_;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    SaveRun run;
-    run.run = [repo = deps_.repo, request] { return saveProperty(repo, request); };
-    run.successKey =
-        request.propertyId ? QStringLiteral("properties.update_success") : QStringLiteral("properties.add_success");
-    run.failureLog = QStringLiteral("Save property error: ");
-    run.where = QStringLiteral("PropertyFormState::save");
-    QCoro::Task<void> saving = runSave(std::move(run));
+    QCoro::Task<void> saving =
+        runSave(recordSave([repo = deps_.repo, request] { return saveProperty(repo, request); },
+                           request.propertyId.has_value(), QStringLiteral("properties"),
+                           QStringLiteral("Save property error: "), QStringLiteral("PropertyFormState::save")));
     co_await std::move(saving);
 }
 

@@ -138,7 +138,7 @@ void VaultFormState::fill(const VaultEntry& e) {
 
 void VaultFormState::buildForm() {
     built_ = true;
-    grid_ = new VaultCategoryGrid([this](const QString& c) { selectCategory(c); });
+    grid_ = new VaultCategoryGrid([this](const QString& c) { selectCategory(c); }, nullptr, vaultTileLook());
     auto* categoryCard = new DetailSection(tx("common.category"), QStringLiteral("sell"), {grid_});
     categoryCard->setObjectName(QStringLiteral("vaultCategoryCard"));
 
@@ -262,14 +262,13 @@ void VaultFormState::buildForm() {
     po.fileLabel = tx("vault.add_file");
     po.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("[add_vault]")); };
     po.onAddFile = [this] { detach(pickFiles(), this, QStringLiteral("[add_vault]")); };
-    pickerBar_ = new AttachmentPickerBar(po);
-    pickerBar_->setObjectName(QStringLiteral("vaultAttachmentBar"));
-    strip_ = new VaultAttachmentStrip([this](VaultAttachmentStrip::Item i) { openAttachment(i); },
-                                      [this](VaultAttachmentStrip::Item i) { removeAttachment(i); });
-    auto* stripGap = new QWidget;
-    stripGap->setFixedHeight(Spacing::lg);
-    auto* attachmentsCard = new DetailSection(tx("vault.attachments"), QStringLiteral("attach_file"),
-                                              {new OptionalLabel, pickerBar_, stripGap, strip_});
+    const StripCard files = buildStripCard(
+        tx("vault.attachments"), po, QStringLiteral("vaultAttachmentBar"),
+        [this](VaultAttachmentStrip::Item i) { openAttachment(i); },
+        [this](VaultAttachmentStrip::Item i) { removeAttachment(i); });
+    pickerBar_ = files.bar;
+    strip_ = files.strip;
+    QWidget* attachmentsCard = files.card;
 
     auto* columns = new TwoColumnFormLayout(true,
                                             {categoryCard, new FixedSpacer(VM::cardGap), basicCard,

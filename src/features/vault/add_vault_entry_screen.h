@@ -5,6 +5,8 @@
 // repository, writes the history of an edit, and closes after a save or a
 // delete. Favourite and delete of an edited entry act at once.
 #include "core/quick_form_memory.h"
+#include "features/forms/category_tile_grid.h"
+#include "features/framework/form_file_strip.h"
 #include "features/framework/record_form_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vault/vault_repo.h"
@@ -36,8 +38,6 @@ class RotatingChevron;
 class RecordFormLoader;
 class ScreenLifecycle;
 class SettingFeed;
-class VaultAttachmentStrip;
-class VaultCategoryGrid;
 
 struct VaultFormDeps {
     VaultRepo repo = VaultRepo::instance();
@@ -52,81 +52,8 @@ struct VaultFormDeps {
     ScreenTourDeps tour;
 };
 
-// How a category tile shows its key: label, icon and colour.
-struct CategoryTileLook {
-    std::function<QString(const QString&)> label;
-    std::function<QString(const QString&)> icon;
-    // A category's colour, looked up in the style layer's roles by the caller; no colour is set here.
-    std::function<QColor(const QString&)> color;
-    static CategoryTileLook vault();
-};
-
-// The categories of a form: a grid of tiles, three to a row, each 2.4 times as
-// wide as high, the chosen one in its category's colour (the vault's and the
-// expense form's).
-class VaultCategoryGrid : public QWidget {
-    Q_OBJECT
-public:
-    explicit VaultCategoryGrid(std::function<void(const QString&)> onSelect, QWidget* parent = nullptr,
-                               CategoryTileLook look = CategoryTileLook::vault());
-    void setCategories(const QStringList& categories, const QString& selected);
-    QStringList categories() const { return categories_; }
-    QString selected() const { return selected_; }
-    QList<QWidget*> tiles() const { return tiles_; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    void place();
-    std::function<void(const QString&)> onSelect_;
-    CategoryTileLook look_;
-    QStringList categories_;
-    QString selected_;
-    QList<QWidget*> tiles_;
-};
-
-// A form's photos and files in one sideways strip: existing photos, new photos,
-// existing files, new files, each with its remove button; a hint box (its text
-// the given key) while there is none.
-class VaultAttachmentStrip : public QWidget {
-    Q_OBJECT
-public:
-    struct Item {
-        enum class Kind { storedPhoto, newPhoto, storedFile, newFile } kind;
-        int index = 0;  // in its own list
-    };
-    VaultAttachmentStrip(std::function<void(Item)> onOpen, std::function<void(Item)> onRemove,
-                         QWidget* parent = nullptr, QString emptyKey = QStringLiteral("vault.no_attachments"));
-    void show(const FormAttachments& attachments);
-    QList<QWidget*> tiles() const { return tiles_; }
-    QWidget* emptyBox() const { return empty_; }
-
-private:
-    std::function<void(Item)> onOpen_;
-    std::function<void(Item)> onRemove_;
-    QString emptyKey_;
-    QWidget* content_ = nullptr;
-    QWidget* empty_ = nullptr;
-    QList<QWidget*> tiles_;
-};
-
-// What the forms with a strip share: dropping one of its items from the lists, showing one
-// of its photos, and the add-image action (the gallery pick, or `picker`, pictures of more
-// than `maxBytes` left out, the rest through the compressor and handed to `add`; then
-// "vault.image_too_large" for what was left out and "vault.images_added" while the form
-// holds new photos; a failure is logged and shown by showPickError).
-void removeStripItem(FormAttachments& attachments, VaultAttachmentStrip::Item item);
-// False for a file: the form opens those itself.
-bool openStripPhoto(QWidget* form, const FormAttachments& attachments, VaultAttachmentStrip::Item item,
-                    const QString& downloadName);
-QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidth, qint64 maxBytes,
-                                  std::function<void(const QList<QByteArray>&)> add,
-                                  std::function<bool()> holdsNewPhotos);
+// The vault's category labels, icons and colours on the form's tiles.
+CategoryTileLook vaultTileLook();
 
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> vaultAddTourRows();

@@ -4,6 +4,7 @@
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/record_form_fields.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/records/record_titles.h"
@@ -40,10 +41,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QString withOptional(const QString& label) {
-    return label + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')');
-}
-
 OwnerPicker& ownerPickerSlot() {
     static OwnerPicker picker;
     return picker;
@@ -54,26 +51,6 @@ bool isPhotoExtension(const QString& ext) {
     static const QStringList photos = {"jpg", "jpeg", "png", "heic", "heif", "webp",
                                        "gif", "bmp",  "tif", "tiff", "avif"};
     return photos.contains(ext);
-}
-
-FormTextField* textField(const QString& label, const QString& icon, int maxLines = 1,
-                         FieldCapitalisation caps = FieldCapitalisation::none, QWidget* suffix = nullptr) {
-    FormTextFieldOptions o;
-    o.label = label;
-    o.prefixIcon = icon;
-    o.maxLines = maxLines;
-    o.capitalisation = caps;
-    o.suffix = suffix;
-    return new FormTextField(o);
-}
-
-QWidget* stack(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget* c : children) v->addWidget(c);
-    return w;
 }
 
 }  // namespace
@@ -232,13 +209,13 @@ void VehicleFormState::buildForm() {
                                     Spacing::xs, std::move(run), nullptr);
         return b;
     };
-    plate_ =
-        textField(withOptional(tx("vehicles.license_plate")), QStringLiteral("pin"), 1, FieldCapitalisation::characters,
-                  searchButton([this] { detach(lookupPlate(), this, QStringLiteral("VehicleForm")); }));
+    plate_ = recordTextField(labelWithOptional(tx("vehicles.license_plate")), QString(), QStringLiteral("pin"), 1,
+                             FieldCapitalisation::characters,
+                             searchButton([this] { detach(lookupPlate(), this, QStringLiteral("VehicleForm")); }));
     plate_->setObjectName(VehicleFormTourKeys::plate);
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("common.vin"));
+        o.label = labelWithOptional(tx("common.vin"));
         o.prefixIcon = QStringLiteral("qr_code");
         o.capitalisation = FieldCapitalisation::characters;
         o.suffix = searchButton([this] { detach(decodeVin(), this, QStringLiteral("VehicleForm")); });
@@ -281,11 +258,11 @@ void VehicleFormState::buildForm() {
         o.validator = [](const QString& t) { return vehicleYearValidator(t); };
         year_ = new FormTextField(o);
     }
-    key_ = textField(withOptional(tx("vehicles.key_code")), QStringLiteral("vpn_key"));
-    pin_ = textField(withOptional(tx("vehicles.pin_code")), QStringLiteral("shield"));
-    colour_ = textField(withOptional(tx("common.color")), QStringLiteral("format_paint"));
+    key_ = recordTextField(labelWithOptional(tx("vehicles.key_code")), QString(), QStringLiteral("vpn_key"));
+    pin_ = recordTextField(labelWithOptional(tx("vehicles.pin_code")), QString(), QStringLiteral("shield"));
+    colour_ = recordTextField(labelWithOptional(tx("common.color")), QString(), QStringLiteral("format_paint"));
     connect(colour_, &FormTextField::textChanged, this, [this] { rebuildColours(); });
-    notes_ = textField(optionalMark(), QStringLiteral("note"), 4);
+    notes_ = recordTextField(optionalMark(), QString(), QStringLiteral("note"), 4);
     notes_->setObjectName(VehicleFormTourKeys::notes);
 
     chipsHost_ = new QWidget;
@@ -306,7 +283,7 @@ void VehicleFormState::buildForm() {
 
     auto* popularCaption = new AppText(tx("vehicles.popular_makes"), AppTextStyles::labelMedium(), 1);
     auto* identification = new DetailSection(tx("vehicles.identification"), QStringLiteral("badge"),
-                                             {stack({plate_, vin_}, VM::fieldGap)});
+                                             {fieldColumn({plate_, vin_}, VM::fieldGap)});
     // A vehicle the key base lacks is reported from here, with what is typed so far.
     suggestButton_ = new AppButton(
         tx("vehicles.suggest"),
@@ -319,14 +296,14 @@ void VehicleFormState::buildForm() {
     suggestButton_->setIcon(QStringLiteral("lightbulb_outline"));
     auto* info = new DetailSection(
         tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
-        {stack({stack({popularCaption, chipsHost_}, VM::captionGap), make_, model_, year_}, VM::fieldGap)},
+        {fieldColumn({fieldColumn({popularCaption, chipsHost_}, VM::captionGap), make_, model_, year_}, VM::fieldGap)},
         suggestButton_);
     info->setObjectName(VehicleFormTourKeys::info);
-    auto* keys =
-        new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});
+    auto* keys = new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"),
+                                   {fieldColumn({key_, pin_}, VM::fieldGap)});
     keys->setObjectName(VehicleFormTourKeys::keyImmo);
     auto* appearance = new DetailSection(tx("common.appearance"), QStringLiteral("palette"),
-                                         {stack({coloursHost_, colour_}, VM::fieldGap)});
+                                         {fieldColumn({coloursHost_, colour_}, VM::fieldGap)});
     auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
     auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
     AttachmentPickerBar::Options bar;
@@ -336,8 +313,9 @@ void VehicleFormState::buildForm() {
     bar.fileLabel = tx("vehicles.add_file");
     auto* pickerBar = new AttachmentPickerBar(bar);
     pickerBar->setObjectName(VehicleFormTourKeys::attachments);
-    auto* attachmentsSection = new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
-                                                 {new OptionalLabel, stack({pickerBar, stripHost_}, VM::fieldGap)});
+    auto* attachmentsSection =
+        new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
+                          {new OptionalLabel, fieldColumn({pickerBar, stripHost_}, VM::fieldGap)});
 
     auto* columns = new TwoColumnFormLayout(true,
                                             {identification, new FixedSpacer(Spacing::lg), info,
@@ -644,14 +622,10 @@ QCoro::Task<void> VehicleFormState::save() {
     request.newMainPhoto = files_.pickedMainImage;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    SaveRun run;
-    run.run = [repo = deps_.repo, request] { return saveVehicle(repo, request); };
-    run.successKey =
-        request.vehicleId ? QStringLiteral("vehicles.update_success") : QStringLiteral("vehicles.add_success");
-    run.failureLog = QStringLiteral("[AddVehicle] Save vehicle error: ");
-    run.where = QStringLiteral("VehicleFormState::save");
-    run.tracePrefix = QStringLiteral("[AddVehicle] ");
-    QCoro::Task<void> saving = runSave(std::move(run));
+    QCoro::Task<void> saving = runSave(
+        recordSave([repo = deps_.repo, request] { return saveVehicle(repo, request); }, request.vehicleId.has_value(),
+                   QStringLiteral("vehicles"), QStringLiteral("[AddVehicle] Save vehicle error: "),
+                   QStringLiteral("VehicleFormState::save"), QStringLiteral("[AddVehicle] ")));
     co_await std::move(saving);
 }
 

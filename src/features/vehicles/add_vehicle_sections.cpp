@@ -5,6 +5,7 @@
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/form_attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
+#include "features/forms/record_form_fields.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/date_choices.h"
@@ -62,28 +63,6 @@ private:
     bool selected_;
 };
 
-// A tappable box (the owner row, a tile, the photo header).
-class TapBox : public PaintedControl {
-public:
-    TapBox(std::function<void()> onTap, bool bordered, QWidget* parent) : PaintedControl(parent), bordered_(bordered) {
-        setAttribute(Qt::WA_Hover);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        if (!bordered_) return;
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::border(), 1));
-        p.setBrush(underMouse() ? Palette::raised() : Palette::surface());
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
-    }
-
-private:
-    bool bordered_;
-};
-
 ColorRole tint(const ColorRole& c, double alpha, const char* name) {
     return ColorRole{name, withAlpha(c.dark, alpha), withAlpha(c.light, alpha)};
 }
@@ -97,7 +76,7 @@ void VehicleFormState::rebuildOwner() {
         delete item;
     }
     const bool has = clientId_.has_value();
-    auto* row = new TapBox([this] { detach(pickOwner(), this, QStringLiteral("VehicleForm")); }, true, nullptr);
+    auto* row = new TapCard([this] { detach(pickOwner(), this, QStringLiteral("VehicleForm")); }, true, nullptr);
     row->setObjectName(QStringLiteral("vehicleOwnerPicker"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
@@ -256,7 +235,7 @@ void VehicleFormState::rebuildMainPhoto() {
         fl->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame), 0,
                       Qt::AlignCenter);
     }
-    auto* tap = new TapBox(
+    auto* tap = new TapCard(
         [this] {
             if (files_.pickedMainImage || !files_.mainImageUrl.isEmpty()) {
                 PhotoViewerDialog::Params p;
