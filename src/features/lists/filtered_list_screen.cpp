@@ -45,8 +45,6 @@ FilteredListScreen::FilteredListScreen(Frame frame, QWidget* parent)
     band_.top->setSpacing(LM::listHeaderGap);
 }
 
-FilteredListScreen::~FilteredListScreen() = default;
-
 void FilteredListScreen::close() { lifecycle_->release(); }
 
 bool FilteredListScreen::closed() const { return lifecycle_->isClosed(); }

@@ -8,6 +8,7 @@
 #include "core/timestamps.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_export.h"
+#include "features/lists/list_search.h"
 #include "features/lists/list_state.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/list_sort_menu.h"
@@ -26,7 +27,6 @@ namespace qw {
 
 struct ListBodyConfig;
 class ListDateChip;
-class ListSearchDebounce;
 class ScreenLifecycle;
 class SearchInput;
 class TimerSource;
@@ -83,7 +83,8 @@ public:
     };
 
     explicit FilteredListScreen(Frame frame, QWidget* parent = nullptr);
-    ~FilteredListScreen() override;
+    // Here, not in the .cpp: the frame is abstract, so only its screens' destructors run it.
+    ~FilteredListScreen() override = default;
 
     // Releases the screen: pending timers and late answers do nothing.
     void close();

@@ -2,6 +2,8 @@
 // The way a list screen's search field reaches its list: the text 300 ms after the last key, a
 // clear at once; a text the screen sets (a kept search, the route's q) shows without a search.
 // Once stopped (the screen closed), a pending search is dropped and nothing more is written.
+#include "ui/lists/search_input.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,6 @@ class QWidget;
 
 namespace qw {
 
-class SearchInput;
 class Timer;
 class TimerSource;
 
