@@ -183,6 +183,9 @@ TEST_F(ClientEmailDocTest, JobEntriesLeaveOutCancelledAndRefundedJobsAndComeNewe
     job("cancelled", "Safe", "CANCEL", "2026-03-01T10:00:00Z");
     job("refunded", "Car key", "DONE", "2026-03-02T10:00:00Z", "c1", "2026-03-03T10:00:00Z");
     job("other", "Gate", "PENDING", "2026-03-04T10:00:00Z", "c2");
+    exec("UPDATE jobs SET used_items = ?, images = ? WHERE id = 'old'",
+         {QStringLiteral(R"([{"id":"a","name":"Blank","quantity":2,"price":9.5}])"),
+          QStringLiteral(R"(["https://h/job-files/u/door.jpg"])")});
 
     const std::vector<EmailDocEntry> entries =
         await(ClientEmailDocSelection::loadJobEntries(sources(), ann(), mail.tools()));
@@ -194,10 +197,14 @@ TEST_F(ClientEmailDocTest, JobEntriesLeaveOutCancelledAndRefundedJobsAndComeNewe
     EXPECT_EQ(entries[1].amount, InvoiceSettings{}.formatMoney(80));
     EXPECT_FALSE(entries[1].send.status.has_value()) << "a job entry carries no invoice status";
 
-    // Loading an entry builds the quote from the job and the client's stored texts.
+    // Loading an entry builds the quote from the whole job (the list leaves its used stock and
+    // files out) and the client's stored texts.
     const Json quote = await(entries[1].send.loader());
     ASSERT_EQ(mail.quotedJobs.size(), 1);
     EXPECT_EQ(mail.quotedJobs[0]["id"], "old");
+    ASSERT_EQ(mail.quotedJobs[0]["used_items"].size(), 1u);
+    EXPECT_EQ(mail.quotedJobs[0]["used_items"][0]["quantity"], 2);
+    EXPECT_EQ(mail.quotedJobs[0]["images"], Json::array({"https://h/job-files/u/door.jpg"}));
     EXPECT_EQ(quote["client_address"], "Main St 1");
     EXPECT_EQ(quote["client_tax_number"], "DE123");
 }

@@ -963,6 +963,42 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }
 
+// The page lists its jobs without their used stock and files; the form gets the picked job
+// whole, with the client name the page filled in.
+TEST_F(InvoiceFormTest, JobSelectionOpensTheFormWithTheWholeJob) {
+    insertLocalClient(QStringLiteral("c9"), QStringLiteral("Bea Stone"));
+    const Json used = Json::array({Json{{"id", "a"}, {"name", "Blank"}, {"quantity", 2}, {"price", 9.5}}});
+    job(QStringLiteral("stocked"), Json{{"status", "DONE"},
+                                        {"client_id", "c9"},
+                                        {"client_name", nullptr},
+                                        {"used_items", used},
+                                        {"deducted_amounts", Json::array({Json{{"id", "a"}, {"qty", 2}}})},
+                                        {"images", Json::array({"https://h/job-files/u/door.jpg"})},
+                                        {"created_at", "2026-01-03T00:00:00.000Z"}});
+    std::vector<Json> opened;
+    InvoiceJobSelectionScreen::Deps deps;
+    deps.jobs = *jobs;
+    deps.invoices = *repo;
+    deps.clients = *clients;
+    deps.openForm = [&](QWidget*, Json j) -> QCoro::Task<bool> {
+        opened.push_back(std::move(j));
+        co_return false;
+    };
+    auto* page = new InvoiceJobSelectionScreen(deps);
+    window->layout()->addWidget(page);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !page->loading() && page->shown().size() == 1;
+    }));
+    run(page->openJob(page->shown()[0]));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["client_name"], "Bea Stone");
+    ASSERT_EQ(opened[0]["used_items"].size(), 1u);
+    EXPECT_EQ(opened[0]["used_items"][0]["quantity"], 2);
+    EXPECT_EQ(opened[0]["deducted_amounts"], Json::array({Json{{"id", "a"}, {"qty", 2}}}));
+    EXPECT_EQ(opened[0]["images"], Json::array({"https://h/job-files/u/door.jpg"}));
+}
+
 // The preview renders the form as it stands under its number and writes nothing; without
 // lines it is refused like the save.
 TEST_F(InvoiceFormTest, PreviewShowsTheFormAsAPdfAndWritesNothing) {

@@ -235,6 +235,21 @@ protected:
         return body.get();
     }
     // A job on the device; `fields` lays its keys over a plain pending one.
+    // Opens the job step and taps its one job; the tap reads the whole job before the sheet opens.
+    void pickTheOnlyJob() {
+        flow->push(quickInvoiceJobPage(flow, deps(), std::nullopt, [] {}));
+        auto* step = qobject_cast<QuickInvoiceJobStep*>(shownBody());
+        ASSERT_TRUE(step);
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return step->tiles().size() == 1;
+        }));
+        QTest::mouseClick(step->tiles().front(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return flow->current().title == translate("invoices.create");
+        }));
+    }
     Json job(const QString& id, Json fields = Json::object()) {
         Json row = Json::object();
         row["id"] = id.toStdString();
@@ -462,20 +477,25 @@ TEST_F(QuickInvoiceTest, TheStoredPropertyIsPrinted) {
               "Oak House - Flat 2, Main St 1");
 }
 
+// The list leaves the used stock, deductions and files out; the sheet gets the picked job whole.
+TEST_F(QuickInvoiceTest, APickedJobReachesTheSheetWhole) {
+    const Json used = Json::array({Json{{"id", "a"}, {"name", "Blank"}, {"quantity", 2}, {"price", 9.5}}});
+    job("j1", Json{{"used_items", used},
+                   {"deducted_amounts", Json::array({Json{{"id", "a"}, {"qty", 2}}})},
+                   {"pdfs", Json::array({"https://h/job-files/u/quote.pdf"})}});
+    ASSERT_NO_FATAL_FAILURE(pickTheOnlyJob());
+    const Json& picked = stateOf(shownReview())->job();
+    ASSERT_EQ(picked["used_items"].size(), 1u);
+    EXPECT_EQ(picked["used_items"][0]["quantity"], 2);
+    EXPECT_EQ(picked["deducted_amounts"], Json::array({Json{{"id", "a"}, {"qty", 2}}}));
+    EXPECT_EQ(picked["pdfs"], Json::array({"https://h/job-files/u/quote.pdf"}));
+}
+
 // A draft only starts the job and leads to the done step, which cannot go back to the review;
 // without a client e-mail it offers only the share, which leaves the draft as it is.
 TEST_F(QuickInvoiceTest, ADraftLeadsToTheDoneStep) {
     job("j1");
-    flow->push(quickInvoiceJobPage(flow, deps(), std::nullopt, [] {}));
-    auto* step = qobject_cast<QuickInvoiceJobStep*>(shownBody());
-    ASSERT_TRUE(step);
-    ASSERT_TRUE(test::waitUntil([&] {
-        settle();
-        return step->tiles().size() == 1;
-    }));
-    QTest::mouseClick(step->tiles().front(), Qt::LeftButton);
-    settle();
-    ASSERT_EQ(flow->current().title, translate("invoices.create"));
+    ASSERT_NO_FATAL_FAILURE(pickTheOnlyJob());
     QuickInvoiceReview* r = shownReview();
     EXPECT_EQ(stateOf(r)->status(), "draft");
     create(r);

@@ -98,5 +98,36 @@ TEST_F(ActiveJobPickerTest, OneCollectionAtATimeAndTheListIsReadAgainAfterIt) {
     delete picker;
 }
 
+// The list holds its jobs without their used stock, deductions and files; the collection of the
+// tapped one gets the job as opening it reads it.
+TEST_F(ActiveJobPickerTest, TheCollectionGetsTheWholeJob) {
+    job("open", Json{{"status", "ACTIVE"},
+                     {"price", 100.0},
+                     {"title", "custom_Open"},
+                     {"created_at", "2026-01-15T08:00:00.000000Z"},
+                     {"used_items", usedItems({{"a", 2}})},
+                     {"deducted_amounts", deducted({{"a", 2}})},
+                     {"images", Json::array({"https://h/job-files/u/door.jpg"})},
+                     {"pdfs", Json::array({"https://h/job-files/u/quote.pdf"})}});
+    std::optional<Json> got;
+    ActiveJobPicker::Deps deps;
+    deps.collect = [&](QPointer<QWidget>, Json job, std::function<void()>) -> QCoro::Task<void> {
+        got = std::move(job);
+        co_return;
+    };
+    auto* picker = open(deps);
+    ASSERT_EQ(picker->jobs()->size(), 1u);
+    await(picker->collect(picker->jobs()->front()));
+    ASSERT_TRUE(got.has_value());
+    const std::optional<Job> opened = await(repo->getJob(QStringLiteral("open")));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*got, opened->toMap());
+    EXPECT_EQ((*got)["used_items"].size(), 1u);
+    EXPECT_EQ((*got)["deducted_amounts"], deducted({{"a", 2}}));
+    EXPECT_EQ((*got)["images"].size(), 1u);
+    EXPECT_EQ((*got)["pdfs"].size(), 1u);
+    delete picker;
+}
+
 }  // namespace
 }  // namespace qw::paytest

@@ -206,9 +206,13 @@ QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadJobEntries(
         e.color = ColorRole{"emailDocJob", jobStatusColor(job.status, true), jobStatusColor(job.status, false)};
         e.send.recordId = job.id;
         const Json jobMap = job.toMap();
-        e.send.loader = [jobMap, business, fields, build = tools.buildQuote]() -> QCoro::Task<Json> {
+        e.send.loader = [jobMap, jobsRepo = sources.jobs, business, fields,
+                         build = tools.buildQuote]() -> QCoro::Task<Json> {
             if (!build) throw StateError(QStringLiteral("No quote builder"));
-            QCoro::Task<Json> building = build(jobMap, business, fields);
+            // The list holds the jobs in their list form; the quote is made from the whole job.
+            QCoro::Task<Json> reading = jobsRepo.wholeJobMap(jobMap);
+            const Json whole = co_await std::move(reading);
+            QCoro::Task<Json> building = build(whole, business, fields);
             co_return co_await std::move(building);
         };
         entries.push_back(std::move(e));

@@ -374,6 +374,14 @@ QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Json job) {
         debugLog(QStringLiteral("Check existing invoice error: ") + errorText(std::current_exception()));
         if (!self || closed()) co_return;
     }
+    // The list holds the jobs in their list form; the invoice is made from the whole job.
+    try {
+        QCoro::Task<Json> reading = deps_.jobs.wholeJobMap(job);
+        job = co_await std::move(reading);
+    } catch (...) {
+        debugLog(QStringLiteral("Whole job read error: ") + errorText(std::current_exception()));
+    }
+    if (!self || closed()) co_return;
     bool saved = false;
     if (deps_.openForm) {
         QCoro::Task<bool> opening = deps_.openForm(this, job);

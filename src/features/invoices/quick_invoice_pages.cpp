@@ -353,6 +353,22 @@ QCoro::Task<void> QuickInvoiceJobStep::loadJobs() {
     }
 }
 
+QCoro::Task<void> QuickInvoiceJobStep::pick(Json job) {
+    if (picking_ || !onPick_) co_return;
+    QPointer<QuickInvoiceJobStep> self(this);
+    picking_ = true;
+    // The list holds the jobs in their list form; the invoice is made from the whole job.
+    try {
+        QCoro::Task<Json> reading = deps_.jobs.wholeJobMap(job);
+        job = co_await std::move(reading);
+    } catch (...) {
+        debugLog(QStringLiteral("Quick invoice: whole job read failed: ") + errorText(std::current_exception()));
+    }
+    if (!self || closed_) co_return;
+    picking_ = false;
+    onPick_(job);
+}
+
 void QuickInvoiceJobStep::setQuery(const QString& query) {
     search_->setQuery(query);
     detach(search_->search(), this, QStringLiteral("QuickInvoiceJobs"));
@@ -392,11 +408,7 @@ void QuickInvoiceJobStep::rebuild() {
             row[QStringLiteral("title")] = textAt(j, "title");
             row[QStringLiteral("client_name")] = textAt(j, "client_name");
             auto* tile = new CompactJobTile(
-                row,
-                [this, j] {
-                    if (onPick_) onPick_(j);
-                },
-                content);
+                row, [this, j] { detach(pick(j), this, QStringLiteral("QuickInvoiceJobs")); }, content);
             tiles_ << tile;
             v->addWidget(tile);
         }

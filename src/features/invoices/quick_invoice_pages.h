@@ -113,10 +113,13 @@ public:
 
 private:
     void rebuild();
+    // A tapped tile: the whole job to onPick_, one at a time.
+    QCoro::Task<void> pick(Json job);
 
     QuickInvoiceDeps deps_;
     std::optional<QString> clientId_;
     std::function<void(const Json&)> onPick_;
+    bool picking_ = false;
     std::optional<std::vector<Json>> jobs_;
     std::vector<Json> shown_;
     QList<CompactJobTile*> tiles_;

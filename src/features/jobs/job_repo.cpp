@@ -166,7 +166,7 @@ QCoro::Task<std::vector<Job>> JobRepo::listJobs(std::optional<QString> status) c
     const std::vector<JobsTableData> rows = co_await std::move(read);
     std::vector<Job> jobs;
     jobs.reserve(rows.size());
-    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRowForList(r));
     co_return jobs;
 }
 
@@ -177,8 +177,22 @@ QCoro::Task<std::vector<Job>> JobRepo::jobsForClient(QString clientId) const {
     const std::vector<JobsTableData> rows = co_await std::move(read);
     std::vector<Job> jobs;
     jobs.reserve(rows.size());
-    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRowForList(r));
     co_return jobs;
+}
+
+QCoro::Task<Json> JobRepo::wholeJobMap(Json listed) const {
+    const auto idAt = listed.find("id");
+    if (idAt == listed.end() || !idAt->is_string()) co_return listed;
+    const QString id = QString::fromStdString(idAt->get<std::string>());
+    if (id.isEmpty()) co_return listed;
+    QCoro::Task<std::optional<Job>> reading = getJob(id);
+    const std::optional<Job> whole = co_await std::move(reading);
+    if (!whole) co_return listed;
+    Json map = whole->toMap();
+    // Only the parsed parts: the caller may have filled other keys (a client name) itself.
+    for (const char* key : {"used_items", "deducted_amounts", "images", "pdfs"}) listed[key] = std::move(map[key]);
+    co_return listed;
 }
 
 }  // namespace qw

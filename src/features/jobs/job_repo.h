@@ -125,10 +125,15 @@ public:
     // one empty list.
     ListStream<HistoryEntry> watchHistory(QString jobId) const;
     // The signed-in user's live jobs in table order; with a non-empty status
-    // only those of that status (any case). Signed out: none.
+    // only those of that status (any case). Signed out: none. In their list form:
+    // a picked one goes on through wholeJobMap.
     QCoro::Task<std::vector<Job>> listJobs(std::optional<QString> status = std::nullopt) const;
-    // The signed-in user's live jobs of the client, in no set order. Signed out: none.
+    // The signed-in user's live jobs of the client, in no set order, in their list form. Signed out: none.
     QCoro::Task<std::vector<Job>> jobsForClient(QString clientId) const;
+    // A listed job's map with what the list form leaves out (used stock, deductions, photos and
+    // files) read from its stored row; every other key stays as given. As given when the job
+    // is gone or is not the signed-in user's.
+    QCoro::Task<Json> wholeJobMap(Json listed) const;
 
     // ---- writes (job_writes.cpp) ----
 

@@ -109,8 +109,20 @@ QCoro::Task<void> ActiveJobPicker::load() {
 }
 
 QCoro::Task<void> ActiveJobPicker::collect(Job job) {
-    if (busy_) co_return;
+    if (busy_ || reading_) co_return;
     QPointer<ActiveJobPicker> self(this);
+    // The list holds the jobs in their list form; the collection gets the whole job.
+    reading_ = true;
+    QCoro::Task<Json> reading = jobsRepo_.wholeJobMap(job.toMap());
+    Json whole;
+    try {
+        whole = co_await std::move(reading);
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("whole job read failed: ") + errorText(std::current_exception()));
+        whole = job.toMap();
+    }
+    if (!self) co_return;
+    reading_ = false;
     busy_ = true;
     redraw();
     auto clear = qScopeGuard([self] {
@@ -123,7 +135,7 @@ QCoro::Task<void> ActiveJobPicker::collect(Job job) {
     };
     // The road's own copy: it runs on when the picker goes away meanwhile.
     const auto run = deps_.collect;
-    QCoro::Task<void> road = run(QPointer<QWidget>(this), job.toMap(), done);
+    QCoro::Task<void> road = run(QPointer<QWidget>(this), std::move(whole), done);
     co_await std::move(road);
 }
 

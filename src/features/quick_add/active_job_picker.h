@@ -58,6 +58,8 @@ private:
     std::optional<std::vector<Job>> jobs_;
     QHash<QString, double> remaining_;
     bool busy_ = false;
+    // The tapped job's whole read before its collection starts.
+    bool reading_ = false;
     int loads_ = 0;
     QVBoxLayout* column_ = nullptr;
     QWidget* body_ = nullptr;
