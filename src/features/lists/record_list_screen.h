@@ -57,6 +57,15 @@ protected:
         column_->setSpacing(0);
     }
 
+    // The header's sort menu: it shows and writes `sortOf` of the state's values.
+    template <class Sort>
+    ListSortMenu* listSortMenu(QList<ListSortEntry> sorts, Sort Values::*sortOf, const QString& key, QWidget* parent) {
+        return ListSortMenu::inListHeader(
+            std::move(sorts), QVariant::fromValue(int(state_.value().*sortOf)),
+            [this, sortOf](const QVariant& v) { state_.update([&](Values& s) { s.*sortOf = Sort(v.toInt()); }); }, key,
+            parent);
+    }
+
     // The band over a list whose search shares its row with a sort menu: the row, then the
     // chips row under it (folded away while searching), `padH` and `padV` round them.
     struct ChipsRowSpec {
@@ -70,7 +79,6 @@ protected:
         ListSortMenu* sort;
         ListChipsRow chips;
     };
-    // The sort menu shows and writes `sortOf` of the state's values.
     template <class Sort>
     SearchBand addSearchBand(int padH, int padV, const QString& searchKey, QList<ListSortEntry> sorts,
                              Sort Values::*sortOf, const QString& sortKey, const ChipsRowSpec& chips) {
@@ -82,10 +90,7 @@ protected:
         row->setSpacing(ListMetrics::listHeaderGap);
         search_ = searchText_->createField(searchKey, band);
         row->addWidget(search_, 1);
-        ListSortMenu* sort = ListSortMenu::inListHeader(
-            std::move(sorts), QVariant::fromValue(int(state_.value().*sortOf)),
-            [this, sortOf](const QVariant& v) { state_.update([&](Values& s) { s.*sortOf = Sort(v.toInt()); }); },
-            sortKey, band);
+        ListSortMenu* sort = listSortMenu(std::move(sorts), sortOf, sortKey, band);
         row->addWidget(sort, 0, Qt::AlignVCenter);
         bandColumn->addLayout(row);
         // The chips scroll sideways in one line; the whole row folds away while searching.
@@ -119,9 +124,11 @@ protected:
         state_.update([&](Values& s) { s.searchText = *initialSearch_; });
     }
 
-    // Whether the tour may start now: once per opening, never after the screen closed.
-    bool claimTour() {
+    // Whether the tour may start now: once per opening, never after the screen closed, and
+    // only while `active` holds when given.
+    bool claimTour(const std::function<bool()>& active = {}) {
         if (closed() || tourStarted_) return false;
+        if (active && !active()) return false;
         tourStarted_ = true;
         return true;
     }
@@ -131,6 +138,7 @@ protected:
     QVBoxLayout* column() const { return column_; }
     ListSearchDebounce& searchText() const { return *searchText_; }
     const std::optional<QString>& action() const { return action_; }
+    const std::optional<QString>& initialSearch() const { return initialSearch_; }
 
     SearchInput* search_ = nullptr;
 
