@@ -7,11 +7,13 @@
 #include "features/lists/list_search.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_lists.h"
+#include "ui/date_choices.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/list_header_band.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/screen_lifecycle.h"
+#include "ui/style/component_styles.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -98,6 +100,39 @@ protected:
         bandColumn->addWidget(chipsRow.section);
         column_->addWidget(band);
         return SearchBand{band, sort, chipsRow};
+    }
+
+    // While the search field has the focus, `section` folds away and the list's search-focus
+    // flag is set.
+    void foldWhileSearching(CollapsibleSection* section, const ListBodyConfig& config) {
+        search_->onFocusChange([this, section, &config](bool focused) {
+            if (closed()) return;
+            section->setCollapsed(focused);
+            searchFocused(config).set(focused);
+        });
+    }
+
+    // A chip of a chips row: its label, whether it is chosen, what a tap does.
+    struct ChipSpec {
+        QString label;
+        bool chosen;
+        std::function<void()> tap;
+    };
+    // Replaces `chips` at the front of the chips row's line in `host` with one chip a spec, in
+    // order, named `objectName` and in `style` when given.
+    static void replaceChips(QList<OptionChip*>& chips, QWidget* host, const QList<ChipSpec>& specs,
+                             const QString& objectName, const ChoiceChipStyle* style = nullptr) {
+        for (OptionChip* c : chips) c->deleteLater();
+        chips.clear();
+        auto* line = static_cast<QHBoxLayout*>(host->layout());
+        int at = 0;
+        for (const ChipSpec& spec : specs) {
+            auto* chip = new OptionChip(spec.label, spec.chosen, spec.tap, host);
+            if (style) chip->setChoiceStyle(*style);
+            chip->setObjectName(objectName);
+            line->insertWidget(at++, chip);
+            chips << chip;
+        }
     }
 
     // Opens the built screen. On release the list's search-focus flag is cleared when the field

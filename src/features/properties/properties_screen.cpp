@@ -133,7 +133,7 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
+    foldWhileSearching(chipsSection_, propertiesListBodyConfig());
     auto onTypes = [this](const QStringList& types) { setTypes(types); };
     typesFeed_ = deps_.watchTypes ? deps_.watchTypes(onTypes)
                                   : SettingsService::instance().watchListSetting(
@@ -153,12 +153,6 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
 
 PropertiesScreen::~PropertiesScreen() { close(); }
 
-void PropertiesScreen::followFocus(bool focused) {
-    if (closed()) return;
-    chipsSection_->setCollapsed(focused);
-    searchFocused(propertiesListBodyConfig()).set(focused);
-}
-
 void PropertiesScreen::setTypes(const QStringList& types) {
     if (closed()) return;
     types_ = types;
@@ -166,20 +160,13 @@ void PropertiesScreen::setTypes(const QStringList& types) {
 }
 
 void PropertiesScreen::rebuildChips() {
-    for (OptionChip* c : chips_) c->deleteLater();
-    chips_.clear();
     const QString chosen = state().value().type;
-    auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
-    int at = 0;
-    for (const PropertyTypeChip& entry : propertyTypeChips(types_)) {
-        auto* chip = new OptionChip(
-            entry.label, entry.value == chosen,
-            [this, value = entry.value] { state().update([&](PropertiesListValues& s) { s.type = value; }); },
-            chipsHost_);
-        chip->setObjectName(QStringLiteral("propertyTypeChip"));
-        line->insertWidget(at++, chip);
-        chips_ << chip;
-    }
+    QList<ChipSpec> specs;
+    for (const PropertyTypeChip& entry : propertyTypeChips(types_))
+        specs << ChipSpec{entry.label, entry.value == chosen, [this, value = entry.value] {
+                              state().update([&](PropertiesListValues& s) { s.type = value; });
+                          }};
+    replaceChips(chips_, chipsHost_, specs, QStringLiteral("propertyTypeChip"));
 }
 
 void PropertiesScreen::afterFirstFrame() {

@@ -107,7 +107,6 @@ public:
 private:
     void setTypes(const QStringList& types);
     void rebuildChips();
-    void followFocus(bool focused);
     void afterFirstFrame() override;
     // The add button: the new-property form as a page, awaited.
     QCoro::Task<void> openAddPropertyForm();

@@ -154,7 +154,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
+    foldWhileSearching(chipsSection_, vehiclesListBodyConfig());
     auto onMakes = [this](const QStringList& makes) { setMakes(makes); };
     makesFeed_ = deps_.watchMakes
                      ? deps_.watchMakes(onMakes)
@@ -172,12 +172,6 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
 
 VehiclesScreen::~VehiclesScreen() { close(); }
 
-void VehiclesScreen::followFocus(bool focused) {
-    if (closed()) return;
-    chipsSection_->setCollapsed(focused);
-    searchFocused(vehiclesListBodyConfig()).set(focused);
-}
-
 void VehiclesScreen::setMakes(const QStringList& makes) {
     if (closed()) return;
     makes_ = makes;
@@ -191,22 +185,15 @@ bool VehiclesScreen::chipChosen(const std::optional<QString>& choice) const {
 }
 
 void VehiclesScreen::rebuildChips() {
-    for (OptionChip* c : chips_) c->deleteLater();
-    chips_.clear();
     chipChoices_.clear();
-    auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
-    int at = 0;
+    QList<ChipSpec> specs;
     for (const VehicleMakeChip& entry : vehicleMakeChips(makes_)) {
-        auto* chip = new OptionChip(
-            entry.label, chipChosen(entry.choice),
-            [this, choice = entry.choice] { state().update([&](VehiclesListValues& s) { s.make = choice; }); },
-            chipsHost_);
-        chip->setChoiceStyle(ChoiceChipStyles::statusFilter());
-        chip->setObjectName(QStringLiteral("vehicleMakeChip"));
-        line->insertWidget(at++, chip);
-        chips_ << chip;
+        specs << ChipSpec{entry.label, chipChosen(entry.choice), [this, choice = entry.choice] {
+                              state().update([&](VehiclesListValues& s) { s.make = choice; });
+                          }};
         chipChoices_ << entry.choice;
     }
+    replaceChips(chips_, chipsHost_, specs, QStringLiteral("vehicleMakeChip"), &ChoiceChipStyles::statusFilter());
     chipsRow_->setVisible(!chips_.isEmpty());
 }
 

@@ -125,7 +125,6 @@ private:
     void rebuildChips();
     void refreshChips();
     bool chipChosen(const std::optional<QString>& choice) const;
-    void followFocus(bool focused);
     void afterFirstFrame() override;
     void startTour();
     // The key-helper button: the sheet asks for a vehicle, then the helper opens for it.
