@@ -205,4 +205,38 @@ private:
     QList<QWidget*> rows_;
 };
 
+// A selection page over all records of one kind, as its repo streams them.
+template <class T, class Repo> class RecordSelectionPageOf : public RecordSelectionPage {
+public:
+    struct Deps {
+        Repo repo = Repo::instance();
+        AppRouter* router = nullptr;
+        // Creates a record for the preset owner and gives its result map ({"id", ...}), or none;
+        // the kind's quick sheet (and from there its full form on the router) when unset.
+        std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create;
+        TimerSource* timers = nullptr;
+    };
+
+    // The records shown now, in their order.
+    const std::vector<T>& shown() const { return shown_; }
+
+protected:
+    RecordSelectionPageOf(std::optional<QString> clientId, Setup setup, const Deps& deps, QWidget* parent)
+        : RecordSelectionPage(std::move(clientId), std::move(setup), parent), deps_(deps) {}
+
+    // Shows the spinner, then follows the repo's stream of all records, rebuilding on each list.
+    void followAll(ListStream<T> (Repo::*watchAll)() const, const QString& what) {
+        rebuild();
+        stream_ = (deps_.repo.*watchAll)();
+        follow(stream_, records_, what);
+    }
+
+    Deps deps_;
+    std::vector<T> records_;
+    std::vector<T> shown_;
+
+private:
+    ListStream<T> stream_;
+};
+
 }  // namespace qw

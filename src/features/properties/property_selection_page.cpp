@@ -97,16 +97,14 @@ RecordSelectionPage::Setup setupFor(const PropertySelectionPage::Deps& deps) {
 }  // namespace
 
 PropertySelectionPage::PropertySelectionPage(std::optional<QString> clientId, Deps deps, QWidget* parent)
-    : RecordSelectionPage(std::move(clientId), setupFor(deps), parent), deps_(std::move(deps)) {
-    rebuild();
-    stream_ = deps_.repo.watchAllProperties();
-    follow(stream_, properties_, QStringLiteral("properties"));
+    : RecordSelectionPageOf(std::move(clientId), setupFor(deps), deps, parent) {
+    followAll(&PropertyRepo::watchAllProperties, QStringLiteral("properties"));
 }
 
 bool PropertySelectionPage::fillList(QVBoxLayout* column, QWidget* content) {
     shown_.clear();
     std::vector<Property> kept;
-    for (const Property& p : properties_)
+    for (const Property& p : records_)
         if (!clientId_ || clientId_->isEmpty() || p.clientId == clientId_) kept.push_back(p);
     kept = sortPropertiesForSelection(std::move(kept), sort());
     shown_ = shownOf(kept, &propertySearchFields, column, content);

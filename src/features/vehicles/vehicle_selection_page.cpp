@@ -93,20 +93,18 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
 }  // namespace
 
 VehicleSelectionSheet::VehicleSelectionSheet(std::optional<QString> clientId, Deps deps, QWidget* parent)
-    : RecordSelectionPage(std::move(clientId), setupFor(deps), parent), deps_(std::move(deps)) {
-    rebuild();
-    stream_ = deps_.repo.watchAllVehicles();
-    follow(stream_, vehicles_, QStringLiteral("vehicles"));
+    : RecordSelectionPageOf(std::move(clientId), setupFor(deps), deps, parent) {
+    followAll(&VehicleRepo::watchAllVehicles, QStringLiteral("vehicles"));
 }
 
 bool VehicleSelectionSheet::fillList(QVBoxLayout* column, QWidget* content) {
     shown_.clear();
-    if (vehicles_.empty()) {
+    if (records_.empty()) {
         addNote(column, content, QStringLiteral("directions_car"), tx("selection.no_vehicles"));
         return false;
     }
     std::vector<Vehicle> kept;
-    for (const Vehicle& ve : vehicles_)
+    for (const Vehicle& ve : records_)
         if (!clientId_ || ve.clientId == clientId_) kept.push_back(ve);
     kept = sortVehiclesForSelection(std::move(kept), sort());
     shown_ = shownOf(kept, &vehicleSearchRecord, column, content);
