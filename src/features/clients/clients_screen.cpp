@@ -328,15 +328,10 @@ QList<TourStep> clientsTourSteps() {
 
 ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                              QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.clients")), new QWidget, parent),
-      action_(std::move(action)),
-      initialSearch_(std::move(initialSearch)),
+    : RecordListScreen({translate(QStringLiteral("menu.clients")), QStringLiteral("clientsScreen"), deps.body.state,
+                        deps.timers, deps.go},
+                       std::move(action), std::move(initialSearch), parent),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("clientsScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    lifecycle_->onRelease([this] {
-        if (searchText_) searchText_->stop();
-    });
     if (!deps_.markCompleted)
         deps_.markCompleted = [](QString tour) { return TourService::instance().markCompleted(std::move(tour)); };
     if (!deps_.markSkipped)
@@ -349,29 +344,15 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
         deps_.continueToNextModule = [](QPointer<QWidget> screen, QString module) {
             return TourService::instance().continueToNextModule(std::move(screen), std::move(module));
         };
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](ClientsListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto* header = new QWidget(body());
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(LM::listHeaderPadH, LM::listHeaderPadTop, LM::listHeaderPadH, 0);
     row->setSpacing(LM::listHeaderGap);
-    search_ = searchText_->createField(kClientsSearchKey, header, translate(QStringLiteral("clients.search_hint")));
+    search_ = searchText().createField(kClientsSearchKey, header, translate(QStringLiteral("clients.search_hint")));
     row->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(clientSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
-        [this](const QVariant& v) { state().update([&](ClientsListValues& s) { s.sort = ClientSort(v.toInt()); }); },
-        kClientsSortKey, header);
+    sort_ = listSortMenu(sortEntriesOf(clientSortChoices()), &ClientsListValues::sort, kClientsSortKey, header);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
-    column->addWidget(header);
+    column()->addWidget(header);
 
     // The number of clients of the search, folded away while the search field has the focus.
     count_ = new ClientCountProvider(deps_.body.repo, this);
@@ -382,14 +363,14 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     countLine->addWidget(countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
     countLine->addStretch(1);
     countSection_ = new CollapsibleSection(countRow, false, body());
-    column->addWidget(countSection_);
-    column->addSpacing(LM::listHeaderPadTop);
+    column()->addWidget(countSection_);
+    column()->addSpacing(LM::listHeaderPadTop);
     search_->onFocusChange([this](bool focused) {
-        if (!lifecycle_->isClosed()) countSection_->setCollapsed(focused);
+        if (!closed()) countSection_->setCollapsed(focused);
     });
 
     list_ = new ClientsListBody(deps_.body, body());
-    column->addWidget(list_, 1);
+    column()->addWidget(list_, 1);
 
     link_ = new GradientActionButton(QStringLiteral("link"), [this] {
         detach(runPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen"));
@@ -417,35 +398,22 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     setFloatingAction(fab_);
 
     // A kept search is visible in the field.
-    searchText_->show(state().value().searchText);
+    searchText().show(state().value().searchText);
     count_->setQuery(state().value().query());
     connect(&state(), &ListStateBase::changed, this, [this] {
         sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
         count_->setQuery(state().value().query());
     });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    openFrame(nullptr);
 }
 
 ClientsScreen::~ClientsScreen() { close(); }
 
-bool ClientsScreen::shown() const { return !lifecycle_->isClosed(); }
-
-ClientsListState& ClientsScreen::state() const {
-    return deps_.body.state ? *deps_.body.state : ClientsListState::instance();
-}
-
-void ClientsScreen::close() { lifecycle_->release(); }
-
 void ClientsScreen::afterFirstFrame() {
-    if (!shown()) return;
-    if (initialSearch_ && !initialSearch_->isEmpty()) {
-        searchText_->show(*initialSearch_);
-        state().update([&](ClientsListValues& s) { s.searchText = *initialSearch_; });
-    }
-    if (action_ == QLatin1String("create")) {
+    takeRouteSearch(true);
+    if (action() == QLatin1String("create")) {
         detach(openThenTour(true), this, QStringLiteral("ClientsScreen"));
-    } else if (action_ == QLatin1String("form-links")) {
+    } else if (action() == QLatin1String("form-links")) {
         detach(openThenTour(false), this, QStringLiteral("ClientsScreen"));
     } else {
         startTour();
@@ -461,11 +429,8 @@ QCoro::Task<void> ClientsScreen::openThenTour(bool form) {
 }
 
 void ClientsScreen::startTour() {
-    if (!shown() || tourStarted_) return;
     const QString id = QStringLiteral("clients");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    tourStarted_ = true;
+    if (!claimTour([&] { return deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id); })) return;
     QPointer<ClientsScreen> self(this);
     auto onFinish = [self] {
         if (self) detachTourEnd(self->finishTour(), QStringLiteral("clients"), TourEndKind::finish);
@@ -487,11 +452,11 @@ QCoro::Task<void> ClientsScreen::finishTour() {
     const std::pair<const char*, std::function<QWidget*()>> chained[] = {{"clients_form", deps.formLinksScreen},
                                                                          {"clients_add", deps.addClientScreen}};
     for (const auto& [tour, build] : chained) {
-        if (!alive || !shown()) co_return;
+        if (!alive || closed()) co_return;
         QCoro::Task<bool> opened = deps.offerAddScreenTour(self, QString::fromLatin1(tour), build);
         co_await std::move(opened);
     }
-    if (!alive || !shown()) co_return;
+    if (!alive || closed()) co_return;
     QCoro::Task<void> next = deps.continueToNextModule(self, id);
     co_await std::move(next);
 }
@@ -503,7 +468,7 @@ QCoro::Task<void> ClientsScreen::skipTour() {
     const Deps deps = deps_;
     QCoro::Task<void> mark = deps.markSkipped(id);
     co_await std::move(mark);
-    if (!alive || !shown()) co_return;
+    if (!alive || closed()) co_return;
     QCoro::Task<void> next = deps.continueToNextModule(self, id);
     co_await std::move(next);
 }

@@ -8,9 +8,9 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
+#include "features/lists/record_list_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/client.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -142,7 +142,7 @@ private:
 // The clients tour's steps; the targets are the screen's layout keys.
 QList<TourStep> clientsTourSteps();
 
-class ClientsScreen : public AppScaffold {
+class ClientsScreen : public RecordListScreen<ClientsListValues> {
     Q_OBJECT
 public:
     struct Deps {
@@ -177,34 +177,23 @@ public:
                   QWidget* parent = nullptr);
     ~ClientsScreen() override;
 
-    SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
     GradientActionButton* linkButton() const { return link_; }
     SpeedDialFab* addButton() const { return fab_; }
     ClientsListBody* listBody() const { return list_; }
     ClientCountChip* countCard() const { return countCard_; }
     CollapsibleSection* countSection() const { return countSection_; }
-    bool tourStarted() const { return tourStarted_; }
-    // Releases the screen: pending timers and late answers do nothing.
-    void close();
 
     // The tour ends (the runner calls them).
     QCoro::Task<void> finishTour();
     QCoro::Task<void> skipTour();
 
 private:
-    void afterFirstFrame();
+    void afterFirstFrame() override;
     void startTour();
     QCoro::Task<void> openThenTour(bool form);
-    bool shown() const;
-    ClientsListState& state() const;
 
-    std::optional<QString> action_;
-    std::optional<QString> initialSearch_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
-    SearchInput* search_;
     ListSortMenu* sort_;
     GradientActionButton* link_;
     SpeedDialFab* fab_;
@@ -212,7 +201,6 @@ private:
     ClientCountChip* countCard_;
     CollapsibleSection* countSection_;
     ClientsListBody* list_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw

@@ -87,42 +87,25 @@ lists::InboundListQuery inboundListQueryOf(const InboundListValues& v) {
 // ---------------------------------------------------------------- body
 
 InboundOrdersListBody::InboundOrdersListBody(Deps deps, QWidget* parent)
-    : ModuleListBody<InboundOrder>(
-          inboundOrdersListBodyConfig(), bannerHeader(), [](const InboundOrder& o) { return o.id; },
-          [this](const InboundOrder& o, int) -> QWidget* {
-              QPointer<InboundOrdersListBody> self(this);
-              const QString id = o.id;
-              const InvoiceSettings settings =
-                  deps_.settings ? deps_.settings() : SettingsService::instance().invoiceSettings();
-              return new InboundOrderTile(
-                  o, settings,
-                  [self, id] {
-                      if (self && self->deps_.openDetail) self->deps_.openDetail(id);
-                  },
-                  [self, o] {
-                      if (self) detach(self->requestDelete(o), self, QStringLiteral("InboundOrdersList"));
-                  });
+    : RecordListBody(
+          inboundOrdersListBodyConfig(), bannerHeader(), deps,
+          [this](const InboundOrder& o, std::function<void()> open, std::function<void()> remove) -> QWidget* {
+              const InvoiceSettings settings = settings_ ? settings_() : SettingsService::instance().invoiceSettings();
+              return new InboundOrderTile(o, settings, std::move(open), std::move(remove));
           },
-          parent),
-      deps_(std::move(deps)) {
+          QStringLiteral("InboundOrdersList"), parent),
+      settings_(std::move(deps.settings)) {
     setObjectName(QStringLiteral("inboundOrdersListBody"));
     const InboundRepo repo = deps_.repo;
     banner_ =
         new InboundOrdersTotalsBanner([repo](const InboundOrderFilter& f) { return repo.watchInboundOrderCount(f); },
                                       [repo](const InboundOrderFilter& f) { return repo.watchInboundOverdueCount(f); });
     header()->layout()->addWidget(banner_);
-    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
-    view()->setCreatedAtOf([](const InboundOrder& o) { return std::optional<Instant>(o.createdAt); });
-    view()->setSameContent([](const InboundOrder& a, const InboundOrder& b) { return a.toMap() == b.toMap(); });
-    connect(&state(), &ListStateBase::changed, this, [this] { followState(); });
-    followState();
+    startFollowing([](const InboundOrder& a, const InboundOrder& b) { return a.toMap() == b.toMap(); },
+                   [this] { followState(); });
 }
 
 InboundOrdersListBody::~InboundOrdersListBody() = default;
-
-InboundListState& InboundOrdersListBody::state() const {
-    return deps_.state ? *deps_.state : InboundListState::instance();
-}
 
 void InboundOrdersListBody::followState() {
     const InboundListValues& values = state().value();
@@ -131,25 +114,17 @@ void InboundOrdersListBody::followState() {
         const ListBodyConfig& config = inboundOrdersListBodyConfig();
         view()->setGrid(values.grid, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     }
-    const lists::InboundListQuery next = inboundListQueryOf(values);
-    if (followed_ && next == query_) return;
-    followed_ = true;
-    query_ = next;
+    if (!takeQuery(inboundListQueryOf(values))) return;
+    const lists::InboundListQuery q = query();
     banner_->setFilter(inboundOrderFilterOf(values));
-    auto& provider = deps_.provider ? *deps_.provider : inboundOrdersListProvider();
-    show(provider.watch(query_),
-         QVariant::fromValue(query_.searchText + QLatin1Char('\n') + query_.status.value_or(QString()) +
-                             QLatin1Char('\n') + QString::number(int(query_.overdueOnly))),
-         inboundOrdersEmptyView(query_));
+    showQuery(&inboundOrdersListProvider,
+              {q.searchText, q.status.value_or(QString()), QString::number(int(q.overdueOnly))},
+              inboundOrdersEmptyView(q));
 }
 
 QCoro::Task<void> InboundOrdersListBody::requestDelete(InboundOrder order) {
-    const LifeGuard alive(this);
-    const DeleteConfirmation confirmation = inboundDeleteConfirmation(order);
-    QCoro::Task<bool> ask =
-        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
-    const bool confirmed = co_await std::move(ask);
-    if (!alive || !confirmed) co_return;
+    QCoro::Task<bool> ask = confirmed(inboundDeleteConfirmation(order));
+    if (!co_await std::move(ask)) co_return;
     const InboundRepo repo = deps_.repo;
     QCoro::Task<void> run = InboundOrdersList::deleteConfirmed(
         QPointer<QWidget>(this), [repo](QString id, bool reverse) { return repo.deleteOrder(std::move(id), reverse); },
@@ -179,27 +154,15 @@ QList<TourStep> inboundTourSteps() {
 
 InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                                          QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.inbound")), new QWidget, parent),
-      action_(std::move(action)),
-      initialSearch_(std::move(initialSearch)),
+    : RecordListScreen({translate(QStringLiteral("menu.inbound")), QStringLiteral("inboundOrdersScreen"),
+                        deps.body.state, deps.timers, deps.go},
+                       std::move(action), std::move(initialSearch), parent),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("inboundOrdersScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](InboundListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto* bar = new InboundToolbarBand(body());
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(IM::toolbarPadH, IM::toolbarPadV, IM::toolbarPadH, IM::toolbarPadV);
     row->setSpacing(IM::toolbarGap);
-    search_ = searchText_->createField(InboundTourKeys::search, bar);
+    search_ = searchText().createField(InboundTourKeys::search, bar);
     row->addWidget(search_, 1);
 
     QList<ListSortEntry> statuses;
@@ -224,10 +187,10 @@ InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::opt
         state().value().grid, [this](bool grid) { state().update([&](InboundListValues& s) { s.grid = grid; }); }, bar);
     toggle_->setObjectName(InboundTourKeys::viewToggle);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
-    column->addWidget(bar);
+    column()->addWidget(bar);
 
     list_ = new InboundOrdersListBody(deps_.body, body());
-    column->addWidget(list_, 1);
+    column()->addWidget(list_, 1);
 
     if (deps_.openAddForm) {
         SpeedDialFab::Options fab;
@@ -241,7 +204,7 @@ InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::opt
     }
 
     new InboundSearchFocusWatch(search_->input(), [this](bool focused) { followFocus(focused); });
-    searchText_->show(state().value().searchText);
+    searchText().show(state().value().searchText);
     connect(&state(), &ListStateBase::changed, this, [this] {
         const InboundListValues& v = state().value();
         status_->setCurrent(
@@ -249,23 +212,10 @@ InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::opt
         overdue_->setOn(v.overdueOnly);
         toggle_->setGrid(v.grid);
     });
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(inboundOrdersListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
-    });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
+    openFrame(&inboundOrdersListBodyConfig());
 }
 
 InboundOrdersScreen::~InboundOrdersScreen() { close(); }
-
-bool InboundOrdersScreen::closed() const { return lifecycle_->isClosed(); }
-
-InboundListState& InboundOrdersScreen::state() const {
-    return deps_.body.state ? *deps_.body.state : InboundListState::instance();
-}
-
-void InboundOrdersScreen::close() { lifecycle_->release(); }
 
 void InboundOrdersScreen::followFocus(bool focused) {
     if (closed()) return;
@@ -273,12 +223,8 @@ void InboundOrdersScreen::followFocus(bool focused) {
 }
 
 void InboundOrdersScreen::afterFirstFrame() {
-    if (closed()) return;
-    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
-        searchText_->show(*initialSearch_);
-        state().update([&](InboundListValues& s) { s.searchText = *initialSearch_; });
-    }
-    if (action_ == QLatin1String("create")) {
+    takeRouteSearch(false);
+    if (action() == QLatin1String("create")) {
         detach(onCreateAction(), this, QStringLiteral("InboundOrdersScreen"));
         return;
     }
@@ -294,9 +240,7 @@ QCoro::Task<void> InboundOrdersScreen::onCreateAction() {
 }
 
 void InboundOrdersScreen::startTour() {
-    // Considered once per opening.
-    if (closed() || tourStarted_) return;
-    tourStarted_ = true;
+    if (!claimTour()) return;
     startListScreenTour(this, listScreenTour(
                                   deps_, QStringLiteral("inbound"), [] { return inboundTourSteps(); },
                                   deps_.addOrderScreen, kInboundAddTour));

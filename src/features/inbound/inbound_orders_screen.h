@@ -7,9 +7,9 @@
 #include "features/inbound/inbound_list_query.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/lists/list_state.h"
-#include "features/lists/module_list_body.h"
+#include "features/lists/record_list_body.h"
+#include "features/lists/record_list_screen.h"
 #include "features/onboarding/tour_runner.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -47,33 +47,22 @@ lists::InboundListQuery inboundListQueryOf(const InboundListValues& values);
 
 // The banner (folded away while the search has focus) over the orders of the state's filter;
 // a tap opens an order, a long press asks to delete it.
-class InboundOrdersListBody : public ModuleListBody<InboundOrder> {
+class InboundOrdersListBody
+    : public RecordListBody<InboundOrder, lists::InboundListQuery, InboundListValues, InboundRepo> {
 public:
-    struct Deps {
-        InboundRepo repo = InboundRepo::instance();
-        InboundListState* state = nullptr;  // the process-wide one when unset
-        // The process-wide one when unset.
-        ListProvider<lists::InboundListQuery, InboundOrder>* provider = nullptr;
-        std::function<void(const QString& orderId)> openDetail;
-        // The shared delete sheet when unset.
-        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
+    struct Deps : RecordListBody::Deps {
         std::function<InvoiceSettings()> settings;  // the settings service's when unset
-        StuckRecordsProvider* stuck = nullptr;
     };
     explicit InboundOrdersListBody(Deps deps, QWidget* parent = nullptr);
     ~InboundOrdersListBody() override;
 
-    lists::InboundListQuery query() const { return query_; }
     InboundOrdersTotalsBanner* banner() const { return banner_; }
-    QCoro::Task<void> requestDelete(InboundOrder order);
+    QCoro::Task<void> requestDelete(InboundOrder order) override;
 
 private:
     void followState();
-    InboundListState& state() const;
 
-    Deps deps_;
-    lists::InboundListQuery query_;
-    bool followed_ = false;
+    std::function<InvoiceSettings()> settings_;
     std::optional<bool> grid_;
     InboundOrdersTotalsBanner* banner_;
 };
@@ -92,7 +81,7 @@ inline const QString kInboundAddTour = QStringLiteral("inbound_add");
 
 QList<TourStep> inboundTourSteps();
 
-class InboundOrdersScreen : public AppScaffold {
+class InboundOrdersScreen : public RecordListScreen<InboundListValues> {
     Q_OBJECT
 public:
     struct Deps {
@@ -115,37 +104,26 @@ public:
                         QWidget* parent = nullptr);
     ~InboundOrdersScreen() override;
 
-    SearchInput* searchField() const { return search_; }
     ListSortMenu* statusMenu() const { return status_; }
     InboundOverdueSwitch* overdueSwitch() const { return overdue_; }
     InboundViewToggle* viewToggle() const { return toggle_; }
     SpeedDialFab* addButton() const { return fab_; }
     InboundOrdersListBody* listBody() const { return list_; }
-    bool tourStarted() const { return tourStarted_; }
-    void close();
 
     // "action=create": the form as a page, awaited; the tour is tried once it closes.
     QCoro::Task<void> onCreateAction();
 
 private:
     void followFocus(bool focused);
-    void afterFirstFrame();
+    void afterFirstFrame() override;
     void startTour();
-    InboundListState& state() const;
-    bool closed() const;
 
-    std::optional<QString> action_;
-    std::optional<QString> initialSearch_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
-    SearchInput* search_;
     ListSortMenu* status_;
     InboundOverdueSwitch* overdue_;
     InboundViewToggle* toggle_;
     SpeedDialFab* fab_ = nullptr;
     InboundOrdersListBody* list_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
 };
 
 }  // namespace qw

@@ -427,37 +427,25 @@ QList<TourStep> inventoryTourSteps() {
 
 InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QString> query, Deps deps,
                                  QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.inventory")), new QWidget, parent),
-      action_(std::move(action)),
-      query_(std::move(query)),
+    : RecordListScreen({translate(QStringLiteral("menu.inventory")), QStringLiteral("inventoryScreen"), deps.body.state,
+                        deps.timers, deps.go},
+                       std::move(action), std::move(query), parent),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("inventoryScreen"));
     if (!deps_.moduleOn) deps_.moduleOn = [](const QString& m) { return AppModules::instance().isEnabled(m); };
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](InventoryListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     auto* header = new InventoryHeader(body());
     header_ = header;
 
     SearchInput::Options searchOptions;
     searchOptions.onChanged = [this](const QString& text) {
         state().update([&](InventoryListValues& s) { s.searchInput = text; });
-        searchText_->typed(text);
+        searchText().typed(text);
     };
     searchOptions.onClear = [this] {
         state().update([&](InventoryListValues& s) { s.searchInput.clear(); });
-        searchText_->cleared();
+        searchText().cleared();
     };
     search_ = new SearchInput(std::move(searchOptions), header);
-    searchText_->bind(search_);
+    searchText().bind(search_);
     search_->setObjectName(InventoryListTourKeys::search);
     header->setSearch(search_);
 
@@ -495,10 +483,10 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     toggleLine->setContentsMargins(0, 0, 0, 0);
     toggleLine->setSpacing(0);
     header->addControl(viewToggle_);
-    column->addWidget(header);
+    column()->addWidget(header);
 
     list_ = new InventoryListBody(deps_.body, body());
-    column->addWidget(list_, 1);
+    column()->addWidget(list_, 1);
 
     SpeedDialFab::Options fab;
     fab.mainAction = [this] {
@@ -522,7 +510,7 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     setFloatingAction(fab_);
 
     // The field starts with what was typed before; the route's query follows after the first frame.
-    searchText_->show(state().value().searchInput);
+    searchText().show(state().value().searchInput);
     auto onTree = [this](const std::vector<InventoryCategory>& tree) { setCategoryTree(tree); };
     if (deps_.watchStructure) {
         structureFeed_ = deps_.watchStructure(onTree);
@@ -531,23 +519,12 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     }
     rebuildViewToggle();
     connect(&state(), &ListStateBase::changed, this, [this] { followState(); });
-    lifecycle_->onRelease([this] {
-        if (searchText_) searchText_->stop();
+    openFrame(nullptr, [this] {
         if (structureFeed_) structureFeed_->close();
     });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 InventoryScreen::~InventoryScreen() { close(); }
-
-bool InventoryScreen::closed() const { return lifecycle_->isClosed(); }
-
-InventoryListState& InventoryScreen::state() const {
-    return deps_.body.state ? *deps_.body.state : InventoryListState::instance();
-}
-
-void InventoryScreen::close() { lifecycle_->release(); }
 
 void InventoryScreen::followState() {
     if (closed()) return;
@@ -609,23 +586,21 @@ void InventoryScreen::rebuildViewToggle() {
 }
 
 void InventoryScreen::afterFirstFrame() {
-    if (closed()) return;
-    if (query_ && !query_->trimmed().isEmpty()) {
-        searchText_->show(*query_);
+    const std::optional<QString>& query = initialSearch();
+    if (query && !query->trimmed().isEmpty()) {
+        searchText().show(*query);
         state().update([&](InventoryListValues& s) {
-            s.searchInput = *query_;
-            s.searchText = *query_;
+            s.searchInput = *query;
+            s.searchText = *query;
         });
     }
     runListStartAction(
-        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddInventoryItemForm); },
+        this, action().value_or(QString()), [this] { return runPageOpener(deps_.openAddInventoryItemForm); },
         [this] { startTour(); }, QStringLiteral("InventoryScreen"));
 }
 
 void InventoryScreen::startTour() {
-    // Considered once per opening.
-    if (closed() || tourStarted_) return;
-    tourStarted_ = true;
+    if (!claimTour()) return;
     startListScreenTour(this, listScreenTour(
                                   deps_, QStringLiteral("inventory"), [] { return inventoryTourSteps(); },
                                   deps_.addInventoryScreen, kInventoryAddTour));

@@ -10,9 +10,9 @@
 #include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_lists.h"
+#include "features/lists/record_list_screen.h"
 #include "features/lists/record_list_view.h"
 #include "features/onboarding/tour_runner.h"
-#include "ui/display/app_scaffold.h"
 #include "ui/lists/list_header_band.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/painted_control.h"
@@ -212,7 +212,7 @@ inline const QString add = QStringLiteral("inventoryAdd");
 
 QList<TourStep> inventoryTourSteps();
 
-class InventoryScreen : public AppScaffold {
+class InventoryScreen : public RecordListScreen<InventoryListValues> {
     Q_OBJECT
 public:
     struct Deps {
@@ -239,7 +239,6 @@ public:
     InventoryScreen(std::optional<QString> action, std::optional<QString> query, Deps deps, QWidget* parent = nullptr);
     ~InventoryScreen() override;
 
-    SearchInput* searchField() const { return search_; }
     AppDropdown* categoryMenu() const { return categoryMenu_; }
     const QStringList& categoryKeys() const { return categoryKeys_; }
     void chooseCategory(const QString& key);
@@ -250,28 +249,19 @@ public:
     SpeedDialFab* addButton() const { return fab_; }
     InventoryListBody* listBody() const { return list_; }
     InventoryHeader* header() const { return header_; }
-    bool tourStarted() const { return tourStarted_; }
-    void close();
 
 private:
     void setCategoryTree(const std::vector<InventoryCategory>& tree);
     void rebuildCategoryMenu();
     void rebuildViewToggle();
     void followState();
-    void afterFirstFrame();
+    void afterFirstFrame() override;
     void startTour();
-    InventoryListState& state() const;
-    bool closed() const;
 
-    std::optional<QString> action_;
-    std::optional<QString> query_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
     std::vector<InventoryCategory> categoryTree_;
     QStringList categoryKeys_;
     InventoryHeader* header_;
-    SearchInput* search_;
     QWidget* categoryHost_;
     AppDropdown* categoryMenu_ = nullptr;
     QString categoryShown_;
@@ -282,7 +272,6 @@ private:
     ViewModeButton* listButton_ = nullptr;
     SpeedDialFab* fab_;
     InventoryListBody* list_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
     std::unique_ptr<SettingFeed> structureFeed_;
 };
 

@@ -1,6 +1,8 @@
 #include "features/lists/record_selection_page.h"
 
 #include "core/timer.h"
+#include "core/translations.h"
+#include "features/framework/record_form_screen.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -142,6 +144,10 @@ void RecordSelectionPage::addNote(QVBoxLayout* column, QWidget* content, const Q
     column->addStretch(1);
 }
 
+void RecordSelectionPage::addNoResultsNote(QVBoxLayout* column, QWidget* content) {
+    addNote(column, content, QStringLiteral("search_off"), translate(QStringLiteral("common.no_results")));
+}
+
 void RecordSelectionPage::addRow(QVBoxLayout* column, QWidget* row) {
     rows_ << row;
     column->addWidget(row);
@@ -174,6 +180,11 @@ QCoro::Task<std::optional<Client>> RecordSelectionPage::presetClient() {
         debugLog(failed + errorText(std::current_exception()));
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QVariantMap>> RecordSelectionPage::pushAndWait(AppRouter& router,
+                                                                         std::function<QWidget*(AppRouter&)> build) {
+    return pushRecordFormPage(router, std::move(build));
 }
 
 }  // namespace qw

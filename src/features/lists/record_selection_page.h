@@ -30,6 +30,14 @@ class AppRouter;
 class SearchInput;
 class TimerSource;
 
+// The ids of the records a search found.
+template <class T> QCoro::Task<QSet<QString>> idsOfFound(QCoro::Task<std::vector<T>> found) {
+    const std::vector<T> records = co_await std::move(found);
+    QSet<QString> ids;
+    for (const T& record : records) ids.insert(record.id);
+    co_return ids;
+}
+
 class RecordSelectionPage : public AppScaffold {
     Q_OBJECT
 public:
@@ -59,6 +67,18 @@ public:
         // The search stands on a band of the surface colour with a hairline under it, and
         // the list keeps its padding on all sides; else the search sits on the page.
         bool searchBand = false;
+
+        // The parts a kind's Deps give: `ids` searches the repo's `table`, whose changes run an
+        // active search again; the router and timers as they are.
+        template <class Deps, class Repo>
+        void takeDeps(const Deps& deps, const QString& table, QCoro::Task<QSet<QString>> (*ids)(Repo, QString)) {
+            const Repo repo = deps.repo;
+            searchIds = [repo, ids](const QString& query) { return ids(repo, query); };
+            watchedTables = {table};
+            watch = tableChangeSubscriber(deps.repo.database());
+            router = deps.router;
+            timers = deps.timers;
+        }
     };
 
     ~RecordSelectionPage() override {
@@ -73,6 +93,32 @@ public:
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sortMenu_; }
     void setQuery(const QString& text);
+
+    // The floating button's flow: a page's own maker when given, else the kind's quick sheet for
+    // the preset client as an Owner {id, name} (nothing without a router); the page closes with
+    // resultOf the new record's map.
+    template <class Owner>
+    QCoro::Task<void>
+    createAndClose(std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create,
+                   std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<Owner> owner)> quickSheet,
+                   std::function<QVariantMap(const QVariantMap&)> resultOf) {
+        QPointer<RecordSelectionPage> self(this);
+        std::optional<QVariantMap> made;
+        if (create) {
+            QCoro::Task<std::optional<QVariantMap>> creating = create(clientId_);
+            made = co_await std::move(creating);
+        } else if (setup_.router) {
+            std::optional<Owner> owner;
+            QCoro::Task<std::optional<Client>> read = presetClient();
+            const std::optional<Client> c = co_await std::move(read);
+            if (c) owner = Owner{c->id, c->name};
+            if (!self) co_return;
+            QCoro::Task<std::optional<QVariantMap>> open = quickSheet(owner);
+            made = co_await std::move(open);
+        }
+        if (!self || !made) co_return;
+        self->closeWith(resultOf(*made));
+    }
 
 protected:
     RecordSelectionPage(std::optional<QString> clientId, Setup setup, QWidget* parent);
@@ -95,6 +141,26 @@ protected:
     // Closes with `result` once the tap has shown.
     void closeAfterPick(const QVariantMap& result);
     void closeWith(const QVariantMap& result);
+    // The kept records the search matches, best first; a note when none is left.
+    template <class T, class Describe>
+    std::vector<T> shownOf(const std::vector<T>& kept, Describe describe, QVBoxLayout* column, QWidget* content) {
+        std::vector<T> matched;
+        for (const T& record : kept)
+            if (matches(record.id)) matched.push_back(record);
+        std::vector<T> shown = search().rankItems(matched, describe);
+        if (shown.empty()) addNoResultsNote(column, content);
+        return shown;
+    }
+    // Pushes a Page for the client, its Deps on the router; completes with its result, or none
+    // when it is left.
+    template <class Page>
+    static QCoro::Task<std::optional<QVariantMap>> pushFor(AppRouter& router, std::optional<QString> clientId) {
+        return pushAndWait(router, [clientId](AppRouter& r) -> QWidget* {
+            typename Page::Deps deps;
+            deps.router = &r;
+            return new Page(clientId, deps);
+        });
+    }
     // The preset client when it is still found (none when there is none, it cannot be read or
     // the page reads no client).
     QCoro::Task<std::optional<Client>> presetClient();
@@ -123,6 +189,10 @@ protected:
     AppRouter* router() const { return setup_.router; }
 
 private:
+    static QCoro::Task<std::optional<QVariantMap>> pushAndWait(AppRouter& router,
+                                                               std::function<QWidget*(AppRouter&)> build);
+    void addNoResultsNote(QVBoxLayout* column, QWidget* content);
+
     Setup setup_;
     bool loading_ = true;
     bool closed_ = false;
@@ -133,6 +203,40 @@ private:
     QVBoxLayout* list_;
     QPointer<QWidget> content_;
     QList<QWidget*> rows_;
+};
+
+// A selection page over all records of one kind, as its repo streams them.
+template <class T, class Repo> class RecordSelectionPageOf : public RecordSelectionPage {
+public:
+    struct Deps {
+        Repo repo = Repo::instance();
+        AppRouter* router = nullptr;
+        // Creates a record for the preset owner and gives its result map ({"id", ...}), or none;
+        // the kind's quick sheet (and from there its full form on the router) when unset.
+        std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create;
+        TimerSource* timers = nullptr;
+    };
+
+    // The records shown now, in their order.
+    const std::vector<T>& shown() const { return shown_; }
+
+protected:
+    RecordSelectionPageOf(std::optional<QString> clientId, Setup setup, const Deps& deps, QWidget* parent)
+        : RecordSelectionPage(std::move(clientId), std::move(setup), parent), deps_(deps) {}
+
+    // Shows the spinner, then follows the repo's stream of all records, rebuilding on each list.
+    void followAll(ListStream<T> (Repo::*watchAll)() const, const QString& what) {
+        rebuild();
+        stream_ = (deps_.repo.*watchAll)();
+        follow(stream_, records_, what);
+    }
+
+    Deps deps_;
+    std::vector<T> records_;
+    std::vector<T> shown_;
+
+private:
+    ListStream<T> stream_;
 };
 
 }  // namespace qw

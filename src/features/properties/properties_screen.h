@@ -6,11 +6,11 @@
 #include "core/enums.h"
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
-#include "features/lists/module_list_body.h"
+#include "features/lists/record_list_body.h"
+#include "features/lists/record_list_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/properties/property_list_query.h"
 #include "features/properties/property_repo.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -23,16 +23,12 @@ namespace qw {
 
 class CollapsibleSection;
 class ListCountCard;
-class ListSearchDebounce;
 class ListSortMenu;
 class LiveCount;
 class OptionChip;
-class ScreenLifecycle;
-class SearchInput;
 class SettingFeed;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 inline const QString kPropertyAddTour = QStringLiteral("properties_add");
 // What the type filter holds when it lets every type through.
@@ -49,32 +45,19 @@ QList<PropertyTypeChip> propertyTypeChips(const QStringList& types);
 // The properties list body: the count card (folded away while the search has focus) over the
 // properties as tiles of the list state's query; a tap opens the property, a long press asks
 // to delete it.
-class PropertiesListBody : public ModuleListBody<Property> {
+class PropertiesListBody
+    : public RecordListBody<Property, lists::PropertyListQuery, PropertiesListValues, PropertyRepo> {
 public:
-    struct Deps {
-        PropertyRepo repo = PropertyRepo::instance();
-        PropertiesListState* state = nullptr;  // the process-wide one when unset
-        ListProvider<lists::PropertyListQuery, Property>* provider = nullptr;
-        std::function<void(const QString& propertyId)> openDetail;
-        // The shared delete sheet when unset.
-        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
-        StuckRecordsProvider* stuck = nullptr;
-    };
     explicit PropertiesListBody(Deps deps, QWidget* parent = nullptr);
     ~PropertiesListBody() override;
 
-    lists::PropertyListQuery query() const { return query_; }
     ListCountCard* countCard() const { return countCard_; }
     LiveCount* count() const { return count_; }
-    QCoro::Task<void> requestDelete(Property property);
+    QCoro::Task<void> requestDelete(Property property) override;
 
 private:
     void followQuery();
-    PropertiesListState& state() const;
 
-    Deps deps_;
-    lists::PropertyListQuery query_;
-    bool followed_ = false;
     LiveCount* count_;
     ListCountCard* countCard_;
 };
@@ -88,7 +71,7 @@ inline const QString add = QStringLiteral("propertiesAdd");
 
 QList<TourStep> propertiesTourSteps();
 
-class PropertiesScreen : public AppScaffold {
+class PropertiesScreen : public RecordListScreen<PropertiesListValues> {
     Q_OBJECT
 public:
     struct Deps {
@@ -114,34 +97,23 @@ public:
                      QWidget* parent = nullptr);
     ~PropertiesScreen() override;
 
-    SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
     QWidget* typeChipsRow() const { return chipsRow_; }
     CollapsibleSection* typeChipsSection() const { return chipsSection_; }
     const QList<OptionChip*>& typeChips() const { return chips_; }
     SpeedDialFab* addButton() const { return fab_; }
     PropertiesListBody* listBody() const { return list_; }
-    bool tourStarted() const { return tourStarted_; }
-    void close();
 
 private:
     void setTypes(const QStringList& types);
     void rebuildChips();
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void afterFirstFrame() override;
     // The add button: the new-property form as a page, awaited.
     QCoro::Task<void> openAddPropertyForm();
     void startTour();
-    PropertiesListState& state() const;
-    bool closed() const;
 
-    std::optional<QString> action_;
-    std::optional<QString> initialSearch_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
     QStringList types_;
-    SearchInput* search_;
     ListSortMenu* sort_;
     QWidget* chipsRow_;
     QWidget* chipsHost_;
@@ -149,7 +121,6 @@ private:
     QList<OptionChip*> chips_;
     SpeedDialFab* fab_;
     PropertiesListBody* list_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
     std::unique_ptr<SettingFeed> typesFeed_;
 };
 

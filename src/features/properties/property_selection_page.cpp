@@ -71,11 +71,8 @@ QVariantMap propertySelectionResultOf(const QVariantMap& created) {
 }
 
 QCoro::Task<QSet<QString>> searchPropertyIds(PropertyRepo repo, QString query) {
-    QCoro::Task<std::vector<Property>> found = findPropertiesByText(repo, query);
-    const std::vector<Property> properties = co_await std::move(found);
-    QSet<QString> ids;
-    for (const Property& p : properties) ids.insert(p.id);
-    co_return ids;
+    QCoro::Task<QSet<QString>> ids = idsOfFound(findPropertiesByText(repo, query));
+    co_return co_await std::move(ids);
 }
 
 namespace {
@@ -93,35 +90,24 @@ RecordSelectionPage::Setup setupFor(const PropertySelectionPage::Deps& deps) {
     s.tag = QStringLiteral("PropertySelection");
     s.clientReadFailedLog = QStringLiteral("Quick property: müşteri okunamadı: ");
     s.readClient = [](QString id) { return ClientRepo::instance().getClient(std::move(id)); };
-    const PropertyRepo repo = deps.repo;
-    s.searchIds = [repo](const QString& query) { return searchPropertyIds(repo, query); };
-    s.watchedTables = {QStringLiteral("properties")};
-    s.watch = tableChangeSubscriber(deps.repo.database());
-    s.router = deps.router;
-    s.timers = deps.timers;
+    s.takeDeps(deps, QStringLiteral("properties"), &searchPropertyIds);
     return s;
 }
 
 }  // namespace
 
 PropertySelectionPage::PropertySelectionPage(std::optional<QString> clientId, Deps deps, QWidget* parent)
-    : RecordSelectionPage(std::move(clientId), setupFor(deps), parent), deps_(std::move(deps)) {
-    rebuild();
-    stream_ = deps_.repo.watchAllProperties();
-    follow(stream_, properties_, QStringLiteral("properties"));
+    : RecordSelectionPageOf(std::move(clientId), setupFor(deps), deps, parent) {
+    followAll(&PropertyRepo::watchAllProperties, QStringLiteral("properties"));
 }
 
 bool PropertySelectionPage::fillList(QVBoxLayout* column, QWidget* content) {
     shown_.clear();
     std::vector<Property> kept;
-    for (const Property& p : properties_)
+    for (const Property& p : records_)
         if (!clientId_ || clientId_->isEmpty() || p.clientId == clientId_) kept.push_back(p);
     kept = sortPropertiesForSelection(std::move(kept), sort());
-    std::vector<Property> matched;
-    for (const Property& p : kept)
-        if (matches(p.id)) matched.push_back(p);
-    shown_ = search().rankItems(matched, &propertySearchFields);
-    if (shown_.empty()) addNote(column, content, QStringLiteral("search_off"), tx("common.no_results"));
+    shown_ = shownOf(kept, &propertySearchFields, column, content);
     for (const Property& p : shown_)
         addRow(column, new PropertySelectionTile(
                            p, propertyTypeIcon(p.propertyType), propertyTypeColor(p.propertyType),
@@ -134,34 +120,17 @@ void PropertySelectionPage::pickProperty(const Property& property) {
 }
 
 QCoro::Task<void> PropertySelectionPage::createProperty() {
-    QPointer<PropertySelectionPage> self(this);
-    std::optional<QVariantMap> made;
-    if (deps_.create) {
-        QCoro::Task<std::optional<QVariantMap>> create = deps_.create(clientId_);
-        made = co_await std::move(create);
-    } else if (deps_.router) {
-        std::optional<ClientRef> owner;
-        QCoro::Task<std::optional<Client>> read = presetClient();
-        const std::optional<Client> c = co_await std::move(read);
-        if (c) owner = ClientRef{c->id, c->name};
-        if (!self) co_return;
-        QCoro::Task<std::optional<QVariantMap>> open = showQuickAddPropertySheet(this, owner, deps_.router, deps_.repo);
-        made = co_await std::move(open);
-    }
-    if (!self || !made) co_return;
-    self->closeWith(propertySelectionResultOf(*made));
+    return createAndClose<ClientRef>(
+        deps_.create,
+        [this](std::optional<ClientRef> owner) {
+            return showQuickAddPropertySheet(this, owner, deps_.router, deps_.repo);
+        },
+        &propertySelectionResultOf);
 }
 
 QCoro::Task<std::optional<QVariantMap>> PropertySelectionPage::open(AppRouter& router,
                                                                     std::optional<QString> clientId) {
-    QCoro::Task<std::optional<QVariant>> pushed = router.pushRoute(appPageRoute([clientId](AppRouter& r) -> QWidget* {
-        Deps deps;
-        deps.router = &r;
-        return new PropertySelectionPage(clientId, deps);
-    }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    return pushFor<PropertySelectionPage>(router, std::move(clientId));
 }
 
 }  // namespace qw

@@ -31,22 +31,10 @@ QVariantMap propertySelectionResultOf(const QVariantMap& created);
 // Property ids whose fields match the query (no row limit); empty when nobody is signed in.
 QCoro::Task<QSet<QString>> searchPropertyIds(PropertyRepo repo, QString query);
 
-class PropertySelectionPage : public RecordSelectionPage {
+class PropertySelectionPage : public RecordSelectionPageOf<Property, PropertyRepo> {
     Q_OBJECT
 public:
-    struct Deps {
-        PropertyRepo repo = PropertyRepo::instance();
-        AppRouter* router = nullptr;
-        // Creates a property for the preset owner and gives its result map ({"id", ...}), or
-        // none; the quick new-property sheet (and from there the full form) when unset.
-        std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create;
-        TimerSource* timers = nullptr;
-    };
-
     PropertySelectionPage(std::optional<QString> clientId, Deps deps, QWidget* parent = nullptr);
-
-    // The properties shown now, in their order.
-    const std::vector<Property>& shown() const { return shown_; }
 
     void pickProperty(const Property& property);
     QCoro::Task<void> createProperty();
@@ -57,11 +45,6 @@ public:
 private:
     bool fillList(QVBoxLayout* column, QWidget* content) override;
     QCoro::Task<void> createRecord() override { return createProperty(); }
-
-    Deps deps_;
-    ListStream<Property> stream_;
-    std::vector<Property> properties_;
-    std::vector<Property> shown_;
 };
 
 }  // namespace qw

@@ -49,12 +49,25 @@ QVariantMap vehicleSelectionResult(const Vehicle& v) {
     return m;
 }
 
+namespace {
+
+// The sheet's map speaks in columns; the page answers with the vehicle's label.
+QVariantMap vehicleSelectionResultOf(const QVariantMap& made) {
+    Vehicle v;
+    v.id = made.value(QStringLiteral("id")).toString();
+    v.make = made.value(QStringLiteral("make")).toString();
+    v.model = made.value(QStringLiteral("model")).toString();
+    v.licensePlate = made.value(QStringLiteral("license_plate")).toString();
+    const QVariant year = made.value(QStringLiteral("year"));
+    if (year.isValid() && !year.isNull()) v.year = year.toLongLong();
+    return vehicleSelectionResult(v);
+}
+
+}  // namespace
+
 QCoro::Task<QSet<QString>> searchVehicleIds(VehicleRepo repo, QString query) {
-    QCoro::Task<std::vector<Vehicle>> found = searchVehicles(repo, query);
-    const std::vector<Vehicle> vehicles = co_await std::move(found);
-    QSet<QString> ids;
-    for (const Vehicle& v : vehicles) ids.insert(v.id);
-    co_return ids;
+    QCoro::Task<QSet<QString>> ids = idsOfFound(searchVehicles(repo, query));
+    co_return co_await std::move(ids);
 }
 
 namespace {
@@ -72,12 +85,7 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
     s.tag = QStringLiteral("VehicleSelection");
     s.clientReadFailedLog = QStringLiteral("[VehicleSelection] Quick vehicle: müşteri okunamadı: ");
     s.readClient = [](QString id) { return ClientRepo::instance().getClient(std::move(id)); };
-    const VehicleRepo repo = deps.repo;
-    s.searchIds = [repo](const QString& query) { return searchVehicleIds(repo, query); };
-    s.watchedTables = {QStringLiteral("vehicles")};
-    s.watch = tableChangeSubscriber(deps.repo.database());
-    s.router = deps.router;
-    s.timers = deps.timers;
+    s.takeDeps(deps, QStringLiteral("vehicles"), &searchVehicleIds);
     s.searchBand = true;
     return s;
 }
@@ -85,27 +93,21 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
 }  // namespace
 
 VehicleSelectionSheet::VehicleSelectionSheet(std::optional<QString> clientId, Deps deps, QWidget* parent)
-    : RecordSelectionPage(std::move(clientId), setupFor(deps), parent), deps_(std::move(deps)) {
-    rebuild();
-    stream_ = deps_.repo.watchAllVehicles();
-    follow(stream_, vehicles_, QStringLiteral("vehicles"));
+    : RecordSelectionPageOf(std::move(clientId), setupFor(deps), deps, parent) {
+    followAll(&VehicleRepo::watchAllVehicles, QStringLiteral("vehicles"));
 }
 
 bool VehicleSelectionSheet::fillList(QVBoxLayout* column, QWidget* content) {
     shown_.clear();
-    if (vehicles_.empty()) {
+    if (records_.empty()) {
         addNote(column, content, QStringLiteral("directions_car"), tx("selection.no_vehicles"));
         return false;
     }
     std::vector<Vehicle> kept;
-    for (const Vehicle& ve : vehicles_)
+    for (const Vehicle& ve : records_)
         if (!clientId_ || ve.clientId == clientId_) kept.push_back(ve);
     kept = sortVehiclesForSelection(std::move(kept), sort());
-    std::vector<Vehicle> matched;
-    for (const Vehicle& ve : kept)
-        if (matches(ve.id)) matched.push_back(ve);
-    shown_ = search().rankItems(matched, &vehicleSearchRecord);
-    if (shown_.empty()) addNote(column, content, QStringLiteral("search_off"), tx("common.no_results"));
+    shown_ = shownOf(kept, &vehicleSearchRecord, column, content);
     for (const Vehicle& ve : shown_) {
         addRow(column, new VehiclePickTile(
                            ve, [this, ve] { pickVehicle(ve); }, content));
@@ -116,41 +118,15 @@ bool VehicleSelectionSheet::fillList(QVBoxLayout* column, QWidget* content) {
 void VehicleSelectionSheet::pickVehicle(const Vehicle& vehicle) { closeAfterPick(vehicleSelectionResult(vehicle)); }
 
 QCoro::Task<void> VehicleSelectionSheet::createVehicle() {
-    QPointer<VehicleSelectionSheet> self(this);
-    std::optional<QVariantMap> made;
-    if (deps_.create) {
-        QCoro::Task<std::optional<QVariantMap>> create = deps_.create(clientId_);
-        made = co_await std::move(create);
-    } else if (deps_.router) {
-        std::optional<ClientRef> owner;
-        QCoro::Task<std::optional<Client>> read = presetClient();
-        const std::optional<Client> c = co_await std::move(read);
-        if (c) owner = ClientRef{c->id, c->name};
-        if (!self) co_return;
-        QCoro::Task<std::optional<QVariantMap>> open = openQuickVehicleSheet(this, owner, deps_.router, deps_.repo);
-        made = co_await std::move(open);
-    }
-    if (!self || !made) co_return;
-    Vehicle v;
-    v.id = made->value(QStringLiteral("id")).toString();
-    v.make = made->value(QStringLiteral("make")).toString();
-    v.model = made->value(QStringLiteral("model")).toString();
-    v.licensePlate = made->value(QStringLiteral("license_plate")).toString();
-    const QVariant year = made->value(QStringLiteral("year"));
-    if (year.isValid() && !year.isNull()) v.year = year.toLongLong();
-    self->closeWith(vehicleSelectionResult(v));
+    return createAndClose<ClientRef>(
+        deps_.create,
+        [this](std::optional<ClientRef> owner) { return openQuickVehicleSheet(this, owner, deps_.router, deps_.repo); },
+        &vehicleSelectionResultOf);
 }
 
 QCoro::Task<std::optional<QVariantMap>> VehicleSelectionSheet::open(AppRouter& router,
                                                                     std::optional<QString> clientId) {
-    QCoro::Task<std::optional<QVariant>> pushed = router.pushRoute(appPageRoute([clientId](AppRouter& r) -> QWidget* {
-        Deps deps;
-        deps.router = &r;
-        return new VehicleSelectionSheet(clientId, deps);
-    }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    return pushFor<VehicleSelectionSheet>(router, std::move(clientId));
 }
 
 }  // namespace qw

@@ -29,22 +29,10 @@ QVariantMap vehicleSelectionResult(const Vehicle& vehicle);
 // Vehicle ids whose fields match the query (no row limit); empty when nobody is signed in.
 QCoro::Task<QSet<QString>> searchVehicleIds(VehicleRepo repo, QString query);
 
-class VehicleSelectionSheet : public RecordSelectionPage {
+class VehicleSelectionSheet : public RecordSelectionPageOf<Vehicle, VehicleRepo> {
     Q_OBJECT
 public:
-    struct Deps {
-        VehicleRepo repo = VehicleRepo::instance();
-        AppRouter* router = nullptr;
-        // Creates a vehicle for the preset owner and gives its result map ({"id", ...}), or none;
-        // the quick new-vehicle sheet (and from there the full form on the router) when unset.
-        std::function<QCoro::Task<std::optional<QVariantMap>>(std::optional<QString> clientId)> create;
-        TimerSource* timers = nullptr;
-    };
-
     VehicleSelectionSheet(std::optional<QString> clientId, Deps deps, QWidget* parent = nullptr);
-
-    // The vehicles shown now, in their order.
-    const std::vector<Vehicle>& shown() const { return shown_; }
 
     void pickVehicle(const Vehicle& vehicle);
     QCoro::Task<void> createVehicle();
@@ -55,11 +43,6 @@ public:
 private:
     bool fillList(QVBoxLayout* column, QWidget* content) override;
     QCoro::Task<void> createRecord() override { return createVehicle(); }
-
-    Deps deps_;
-    ListStream<Vehicle> stream_;
-    std::vector<Vehicle> vehicles_;
-    std::vector<Vehicle> shown_;
 };
 
 }  // namespace qw

@@ -61,73 +61,36 @@ QList<VehicleMakeChip> vehicleMakeChips(const QStringList& makes) {
 
 // ---------------------------------------------------------------- body
 
-namespace {
-// The row the count card goes in; laid out before the folding box measures it.
-QWidget* vehiclesCountHeader() {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(LM::listHeaderPadH, VM::countCardTop, LM::listHeaderPadH, 0);
-    row->addStretch(1);
-    return header;
-}
-}  // namespace
-
 VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
-    : ModuleListBody<Vehicle>(
-          vehiclesListBodyConfig(), vehiclesCountHeader(), [](const Vehicle& v) { return v.id; },
-          [this](const Vehicle& v, int) -> QWidget* {
-              QPointer<VehiclesListBody> self(this);
-              const QString id = v.id;
-              return new VehicleListCard(
-                  v,
-                  [self, id] {
-                      if (self && self->deps_.openDetail) self->deps_.openDetail(id);
-                  },
-                  [self, v] {
-                      if (self) detach(self->requestDelete(v), self, QStringLiteral("VehiclesList"));
-                  });
+    : RecordListBody(
+          vehiclesListBodyConfig(), listCountHeader(VM::countCardTop), std::move(deps),
+          [](const Vehicle& v, std::function<void()> open, std::function<void()> remove) -> QWidget* {
+              return new VehicleListCard(v, std::move(open), std::move(remove));
           },
-          parent),
-      deps_(std::move(deps)) {
+          QStringLiteral("VehiclesList"), parent) {
     setObjectName(QStringLiteral("vehiclesListBody"));
     count_ = new LiveCount(this);
     countCard_ =
         new ListCountCard(count_, QStringLiteral("directions_car"), Palette::primary, QStringLiteral("menu.vehicles"));
     countCard_->setStyle(ListCountCardStyles::roomy());
     static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
-    if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
-    view()->setCreatedAtOf([](const Vehicle& v) { return std::optional<Instant>(v.createdAt); });
-    view()->setSameContent([](const Vehicle& a, const Vehicle& b) { return a.toJson() == b.toJson(); });
-    connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
-    followQuery();
+    startFollowing([](const Vehicle& a, const Vehicle& b) { return a.toJson() == b.toJson(); },
+                   [this] { followQuery(); });
 }
 
 VehiclesListBody::~VehiclesListBody() = default;
 
-VehiclesListState& VehiclesListBody::state() const {
-    return deps_.state ? *deps_.state : VehiclesListState::instance();
-}
-
 void VehiclesListBody::followQuery() {
-    const lists::VehicleListFilter next = vehicleListFilter(state().value());
-    if (followed_ && next == query_) return;
-    followed_ = true;
-    query_ = next;
-    auto& provider = deps_.provider ? *deps_.provider : vehiclesListProvider();
-    show(provider.watch(query_),
-         QVariant::fromValue(query_.searchText + QLatin1Char('\n') + query_.make.value_or(QString()) +
-                             QLatin1Char('\n') + memberName(query_.sort)),
-         vehiclesEmptyView(query_));
-    count_->follow(deps_.repo.countVehicles(searchTextOf(query_.searchText), query_.make));
+    if (!takeQuery(vehicleListFilter(state().value()))) return;
+    const lists::VehicleListFilter q = query();
+    showQuery(&vehiclesListProvider, {q.searchText, q.make.value_or(QString()), memberName(q.sort)},
+              vehiclesEmptyView(q));
+    count_->follow(deps_.repo.countVehicles(searchTextOf(q.searchText), q.make));
 }
 
 QCoro::Task<void> VehiclesListBody::requestDelete(Vehicle vehicle) {
-    const LifeGuard alive(this);
-    const DeleteConfirmation confirmation = vehicleDeleteConfirmation(vehicle);
-    QCoro::Task<bool> ask =
-        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
-    const bool confirmed = co_await std::move(ask);
-    if (!alive || !confirmed) co_return;
+    QCoro::Task<bool> ask = confirmed(vehicleDeleteConfirmation(vehicle));
+    if (!co_await std::move(ask)) co_return;
     QCoro::Task<void> run = VehiclesList::deleteConfirmed(QPointer<QWidget>(this), deps_.repo, vehicle.id);
     co_await std::move(run);
 }
@@ -153,49 +116,21 @@ QList<TourStep> vehiclesTourSteps() {
 
 VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                                QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("menu.vehicles")), new QWidget, parent),
-      action_(std::move(action)),
-      initialSearch_(std::move(initialSearch)),
+    : RecordListScreen({translate(QStringLiteral("menu.vehicles")), QStringLiteral("vehiclesScreen"), deps.body.state,
+                        deps.timers, deps.go},
+                       std::move(action), std::move(initialSearch), parent),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("vehiclesScreen"));
-    lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
-    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
-    searchText_ = std::make_unique<ListSearchDebounce>(
-        timers, [this](const QString& text) { state().update([&](VehiclesListValues& s) { s.searchText = text; }); });
-    setOnBack([this] {
-        if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
-    });
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* header = new ListHeaderBand(body());
-    auto* headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(VM::listHeaderPadH, VM::listHeaderPadV, VM::listHeaderPadH, VM::listHeaderPadV);
-    headerColumn->setSpacing(0);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(LM::listHeaderGap);
-    search_ = searchText_->createField(VehiclesTourKeys::search, header);
-    row->addWidget(search_, 1);
-    const QList<ListSortEntry> sorts = sortEntriesOf(vehicleSortChoices());
-    sort_ = ListSortMenu::inListHeader(
-        sorts, QVariant::fromValue(int(state().value().sort)),
-        [this](const QVariant& v) { state().update([&](VehiclesListValues& s) { s.sort = VehicleSort(v.toInt()); }); },
-        VehiclesTourKeys::sort, header);
-    row->addWidget(sort_, 0, Qt::AlignVCenter);
-    headerColumn->addLayout(row);
-
-    // The chips scroll sideways in one line; the whole row folds away while searching.
-    const ListChipsRow chipsRow(VehiclesTourKeys::makeFilter, VM::makeChipsHeight, VM::makeChipsTop, VM::chipGap,
-                                header);
-    chipsHost_ = chipsRow.host;
-    chipsRow_ = chipsRow.row;
-    chipsSection_ = chipsRow.section;
-    headerColumn->addWidget(chipsSection_);
-    column->addWidget(header);
+    const SearchBand band =
+        addSearchBand(VM::listHeaderPadH, VM::listHeaderPadV, VehiclesTourKeys::search,
+                      sortEntriesOf(vehicleSortChoices()), &VehiclesListValues::sort, VehiclesTourKeys::sort,
+                      {VehiclesTourKeys::makeFilter, VM::makeChipsHeight, VM::makeChipsTop, VM::chipGap});
+    sort_ = band.sort;
+    chipsHost_ = band.chips.host;
+    chipsRow_ = band.chips.row;
+    chipsSection_ = band.chips.section;
 
     list_ = new VehiclesListBody(deps_.body, body());
-    column->addWidget(list_, 1);
+    column()->addWidget(list_, 1);
 
     if (!deps_.askKeyHelperVehicle) deps_.askKeyHelperVehicle = askKeyHelperVehicle;
     if (deps_.openKeyHelper) {
@@ -219,41 +154,23 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     fab_ = new SpeedDialFab(std::move(fab));
     setFloatingAction(fab_);
 
-    search_->onFocusChange([this](bool focused) { followFocus(focused); });
+    foldWhileSearching(chipsSection_, vehiclesListBodyConfig());
     auto onMakes = [this](const QStringList& makes) { setMakes(makes); };
     makesFeed_ = deps_.watchMakes
                      ? deps_.watchMakes(onMakes)
                      : SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"), onMakes);
     // A kept search is visible in the field.
-    searchText_->show(state().value().searchText);
+    searchText().show(state().value().searchText);
     connect(&state(), &ListStateBase::changed, this, [this] {
         sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
         refreshChips();
     });
-    lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(vehiclesListBodyConfig()).set(false);
-        if (searchText_) searchText_->stop();
+    openFrame(&vehiclesListBodyConfig(), [this] {
         if (makesFeed_) makesFeed_->close();
     });
-    lifecycle_->open();
-    lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }
 
 VehiclesScreen::~VehiclesScreen() { close(); }
-
-bool VehiclesScreen::closed() const { return lifecycle_->isClosed(); }
-
-VehiclesListState& VehiclesScreen::state() const {
-    return deps_.body.state ? *deps_.body.state : VehiclesListState::instance();
-}
-
-void VehiclesScreen::close() { lifecycle_->release(); }
-
-void VehiclesScreen::followFocus(bool focused) {
-    if (closed()) return;
-    chipsSection_->setCollapsed(focused);
-    searchFocused(vehiclesListBodyConfig()).set(focused);
-}
 
 void VehiclesScreen::setMakes(const QStringList& makes) {
     if (closed()) return;
@@ -268,22 +185,15 @@ bool VehiclesScreen::chipChosen(const std::optional<QString>& choice) const {
 }
 
 void VehiclesScreen::rebuildChips() {
-    for (OptionChip* c : chips_) c->deleteLater();
-    chips_.clear();
     chipChoices_.clear();
-    auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
-    int at = 0;
+    QList<ChipSpec> specs;
     for (const VehicleMakeChip& entry : vehicleMakeChips(makes_)) {
-        auto* chip = new OptionChip(
-            entry.label, chipChosen(entry.choice),
-            [this, choice = entry.choice] { state().update([&](VehiclesListValues& s) { s.make = choice; }); },
-            chipsHost_);
-        chip->setChoiceStyle(ChoiceChipStyles::statusFilter());
-        chip->setObjectName(QStringLiteral("vehicleMakeChip"));
-        line->insertWidget(at++, chip);
-        chips_ << chip;
+        specs << ChipSpec{entry.label, chipChosen(entry.choice), [this, choice = entry.choice] {
+                              state().update([&](VehiclesListValues& s) { s.make = choice; });
+                          }};
         chipChoices_ << entry.choice;
     }
+    replaceChips(chips_, chipsHost_, specs, QStringLiteral("vehicleMakeChip"), &ChoiceChipStyles::statusFilter());
     chipsRow_->setVisible(!chips_.isEmpty());
 }
 
@@ -293,20 +203,14 @@ void VehiclesScreen::refreshChips() {
 }
 
 void VehiclesScreen::afterFirstFrame() {
-    if (closed()) return;
-    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
-        searchText_->show(*initialSearch_);
-        state().update([&](VehiclesListValues& s) { s.searchText = *initialSearch_; });
-    }
+    takeRouteSearch(false);
     runListStartAction(
-        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
-        QStringLiteral("VehiclesScreen"));
+        this, action().value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); },
+        [this] { startTour(); }, QStringLiteral("VehiclesScreen"));
 }
 
 void VehiclesScreen::startTour() {
-    // Considered once per opening.
-    if (closed() || tourStarted_) return;
-    tourStarted_ = true;
+    if (!claimTour()) return;
     startListScreenTour(this, listScreenTour(
                                   deps_, QStringLiteral("vehicles"), [] { return vehiclesTourSteps(); },
                                   deps_.addVehicleScreen, kVehicleAddTour));

@@ -6,12 +6,12 @@
 #include "core/enums.h"
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
-#include "features/lists/module_list_body.h"
+#include "features/lists/record_list_body.h"
+#include "features/lists/record_list_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_keys/key_helper_rules.h"
 #include "features/vehicles/vehicle_list_query.h"
 #include "features/vehicles/vehicle_repo.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,19 +22,14 @@
 
 namespace qw {
 
-class ScreenLifecycle;
-
 class CollapsibleSection;
 class ListCountCard;
-class ListSearchDebounce;
 class ListSortMenu;
 class LiveCount;
 class OptionChip;
-class SearchInput;
 class SettingFeed;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 
 // The sort menu's orders in their order, with their label keys.
 struct VehicleSortChoice {
@@ -54,36 +49,18 @@ QList<VehicleMakeChip> vehicleMakeChips(const QStringList& makes);
 // The vehicles list body: the count card (folded away while the search has focus) over the
 // vehicles as tiles of the list state's query; a tap opens the vehicle, a long press asks to
 // delete it.
-class VehiclesListBody : public ModuleListBody<Vehicle> {
+class VehiclesListBody : public RecordListBody<Vehicle, lists::VehicleListFilter, VehiclesListValues, VehicleRepo> {
 public:
-    struct Deps {
-        VehicleRepo repo = VehicleRepo::instance();
-        VehiclesListState* state = nullptr;  // the process-wide one when unset
-        // The process-wide one when unset.
-        ListProvider<lists::VehicleListFilter, Vehicle>* provider = nullptr;
-        // Nothing when unset.
-        std::function<void(const QString& vehicleId)> openDetail;
-        // The shared delete sheet when unset.
-        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
-        // The process-wide stuck records when unset.
-        StuckRecordsProvider* stuck = nullptr;
-    };
     explicit VehiclesListBody(Deps deps, QWidget* parent = nullptr);
     ~VehiclesListBody() override;
 
-    lists::VehicleListFilter query() const { return query_; }
     ListCountCard* countCard() const { return countCard_; }
     LiveCount* count() const { return count_; }
-    // The long press: asks, then deletes through the list's delete action.
-    QCoro::Task<void> requestDelete(Vehicle vehicle);
+    QCoro::Task<void> requestDelete(Vehicle vehicle) override;
 
 private:
     void followQuery();
-    VehiclesListState& state() const;
 
-    Deps deps_;
-    lists::VehicleListFilter query_;
-    bool followed_ = false;
     LiveCount* count_;
     ListCountCard* countCard_;
 };
@@ -100,7 +77,7 @@ inline const QString add = QStringLiteral("vehiclesAdd");
 // The vehicles tour's steps.
 QList<TourStep> vehiclesTourSteps();
 
-class VehiclesScreen : public AppScaffold {
+class VehiclesScreen : public RecordListScreen<VehiclesListValues> {
     Q_OBJECT
 public:
     struct Deps {
@@ -134,7 +111,6 @@ public:
                    QWidget* parent = nullptr);
     ~VehiclesScreen() override;
 
-    SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
     // The make chips' row (hidden without makes) and its folding box (folded while searching).
     QWidget* makeChipsRow() const { return chipsRow_; }
@@ -143,30 +119,19 @@ public:
     SpeedDialFab* addButton() const { return fab_; }
     QWidget* keyHelperButton() const { return helper_; }
     VehiclesListBody* listBody() const { return list_; }
-    bool tourStarted() const { return tourStarted_; }
-    // Releases the screen: pending timers and late answers do nothing.
-    void close();
 
 private:
     void setMakes(const QStringList& makes);
     void rebuildChips();
     void refreshChips();
     bool chipChosen(const std::optional<QString>& choice) const;
-    void followFocus(bool focused);
-    void afterFirstFrame();
+    void afterFirstFrame() override;
     void startTour();
     // The key-helper button: the sheet asks for a vehicle, then the helper opens for it.
     QCoro::Task<void> openHelper();
-    VehiclesListState& state() const;
-    bool closed() const;
 
-    std::optional<QString> action_;
-    std::optional<QString> initialSearch_;
     Deps deps_;
-    ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
     QStringList makes_;
-    SearchInput* search_;
     ListSortMenu* sort_;
     QWidget* chipsRow_;
     QWidget* chipsHost_;
@@ -176,7 +141,6 @@ private:
     SpeedDialFab* fab_;
     QWidget* helper_ = nullptr;
     VehiclesListBody* list_;
-    std::unique_ptr<ListSearchDebounce> searchText_;
     std::unique_ptr<SettingFeed> makesFeed_;
 };
 
