@@ -8,6 +8,7 @@
 #include "features/clients/client_repo.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_detail_hooks.h"
@@ -145,16 +146,10 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
     setObjectName(QStringLiteral("jobDetailScreen"));
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("common.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("common.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
 
     JobDetailState::Hooks hooks = deps_.hooks;
     QPointer<JobDetailScreen> self(this);
