@@ -8,6 +8,7 @@
 #include "features/clients/client_repo.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_column.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
@@ -384,16 +385,17 @@ void JobDetailScreen::showPage() {
 }
 
 void JobDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(JM::sectionGap);
+    const DetailColumn c = startDetailColumn(
+        [this](QWidget* column) {
+            banner_ = new LinkedTasksBanner(
+                QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
+                [this](const QString& location) { go(location); }, deps_.todos, column);
+            return banner_;
+        },
+        JM::sectionGap);
+    QWidget* column = c.column;
+    QVBoxLayout* v = c.layout;
+    cardsLayout_ = c.cards;
 
     RecentHistorySection::Options ho;
     ho.titleKey = QStringLiteral("jobs.history");
@@ -401,11 +403,9 @@ void JobDetailScreen::buildContent() {
     ho.sheetTitleKey = QStringLiteral("jobs.full_history");
     ho.describe = [](const QString& note) { return jobHistoryNoteText(note); };
     ho.styles = jobHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
+    history_ = addDetailHistory(
+        c, ho, historyStream_, [this] { return deps_.repo.watchHistory(jobId_); }, QStringLiteral("JobDetail"));
     history_->setObjectName(QStringLiteral("jobHistory"));
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(jobId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[JobDetail] history: "));
 
     v->addSpacing(JM::deleteGap);
     delete_ = new AppButton(
