@@ -1,12 +1,15 @@
 // Shots of the record detail pages over a small local database of their own: a client with a
-// vehicle and a property, each of those, a stock item, an expense and a vault entry, each as its
-// list opens it.
+// vehicle and a property, each of those, a stock item, an expense, a vault entry, an inbound
+// order, a job and an invoice, each as its list opens it.
 #include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "features/clients/client_detail_screen.h"
 #include "features/expenses/expense_detail_screen.h"
+#include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inventory/inventory_details_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
+#include "features/jobs/job_detail_screen.h"
 #include "features/properties/property_detail_screen.h"
 #include "features/vault/vault_entry_detail_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
@@ -49,6 +52,32 @@ const gallery::SampleDatabase& sample() {
                                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                   {QStringLiteral("k1"), user, QStringLiteral("Supplier portal"), QStringLiteral("ann.lee"),
                    QStringLiteral("https://example.com"), QStringLiteral("Shared with the front desk."), day, day});
+        c.execute(QStringLiteral("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, "
+                                 "tracking_number, carrier, status, total_items, total_cost, expected_date, notes, "
+                                 "items, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("o1"), user, QStringLiteral("PO-1042"), QStringLiteral("Keyline Supplies"),
+                   QStringLiteral("1Z999AA10123456784"), QStringLiteral("UPS"), QStringLiteral("in_transit"), qint64(4),
+                   98.0, QStringLiteral("2025-03-08T08:00:00.000Z"), QStringLiteral("Leave at the back door."),
+                   QStringLiteral(R"([{"inventory_id":"i1","name":"Transponder key blank","sku":"TK-204",)"
+                                  R"("quantity":4,"unit_cost":24.5,"tax_rate":20}])"),
+                   day, day});
+        c.execute(QStringLiteral("INSERT INTO jobs (id, user_id, title, description, scheduled_date, status, price, "
+                                 "client_id, client_name, vehicle_id, created_at, updated_at) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("j1"), user, QStringLiteral("custom_Spare key, Ford Focus"),
+                   QStringLiteral("Cut and program a second key."), day, QStringLiteral("ACTIVE"), 180.0,
+                   QStringLiteral("c1"), QStringLiteral("Ann Lee"), QStringLiteral("v1"), day, day});
+        c.execute(
+            QStringLiteral("INSERT INTO invoices (id, user_id, client_id, client_name, invoice_no, invoice_date, "
+                           "due_date, document_type, status, line_items, subtotal, tax_amount, total, tax_mode, "
+                           "notes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?)"),
+            {QStringLiteral("n1"), user, QStringLiteral("c1"), QStringLiteral("Ann Lee"),
+             QStringLiteral("INV-2025-0042"), day, QStringLiteral("2025-03-15T08:00:00.000Z"),
+             QStringLiteral("invoice"), QStringLiteral("paid"),
+             QStringLiteral(R"([{"id":"l1","description":"Transponder key ID48","quantity":2,"unit":"pcs",)"
+                            R"("unit_price":45,"tax_rate":20,"line_total":90,"amount":90}])"),
+             90.0, 18.0, 108.0, QStringLiteral("exclusive"), QStringLiteral("Thank you for your order."), day, day});
     });
     return data;
 }
@@ -115,6 +144,37 @@ gallery::GalleryShotRegistration property(QStringLiteral("record-detail-property
         deps.repo = PropertyRepo(sample().deps());
         deps.todos = TodoRepo(sample().deps());
         return new PropertyDetailScreen(QStringLiteral("p1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration inbound(QStringLiteral("record-detail-inbound"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        InboundDetailDeps deps;
+        deps.repo = InboundRepo(sample().deps());
+        deps.expenses = ExpenseRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new InboundOrderDetailScreen(QStringLiteral("o1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration job(QStringLiteral("record-detail-job"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        JobDetailDeps deps;
+        deps.repo = JobRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        return new JobDetailScreen(QStringLiteral("j1"), deps, parent);
+    });
+});
+
+gallery::GalleryShotRegistration invoice(QStringLiteral("record-detail-invoice"), [](QWidget*) -> QWidget* {
+    return shown([](QWidget* parent) -> QWidget* {
+        InvoiceDetailScreenDeps deps;
+        deps.state.invoices = InvoiceRepo(sample().deps());
+        deps.state.jobs = JobRepo(sample().deps());
+        deps.todos = TodoRepo(sample().deps());
+        InvoiceDetailArgs args;
+        args.id = QStringLiteral("n1");
+        return new InvoiceDetailScreen(args, deps, parent);
     });
 });
 

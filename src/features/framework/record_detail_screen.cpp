@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/framework/detail_column.h"
 #include "ui/app_button.h"
 #include "ui/box_layouts.h"
 #include "ui/sheets/page_bodies.h"
@@ -79,34 +80,32 @@ void RecordDetailPage::showPage() {
 }
 
 void RecordDetailPage::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    if (setup_.banner.make) {
-        banner_ = setup_.banner.make(
-            setup_.table, recordId_, hasRecord() ? bannerName() : QString(),
-            [this](const QString& location) {
-                if (setup_.route.go) setup_.route.go(location);
-            },
-            column);
-        v->addWidget(banner_);
-    }
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(setup_.layout.cardsGap.value_or(setup_.layout.sectionGap));
+    std::function<QWidget*(QWidget*)> makeBanner;
+    if (setup_.banner.make)
+        makeBanner = [this](QWidget* column) {
+            return setup_.banner.make(
+                setup_.table, recordId_, hasRecord() ? bannerName() : QString(),
+                [this](const QString& location) {
+                    if (setup_.route.go) setup_.route.go(location);
+                },
+                column);
+        };
+    const DetailColumn c = startDetailColumn(makeBanner, setup_.layout.cardsGap.value_or(setup_.layout.sectionGap));
+    QWidget* column = c.column;
+    QVBoxLayout* v = c.layout;
+    banner_ = c.banner;
+    cardsLayout_ = c.cards;
     buildSections(v, column);
 
     const RecordDetailTexts& t = setup_.texts;
-    history_ = new RecentHistorySection({.titleKey = QString::fromLatin1(t.history),
-                                         .emptyKey = QString::fromLatin1(t.noHistory),
-                                         .sheetTitleKey = QString::fromLatin1(t.fullHistory),
-                                         .styles = setup_.historyStyles ? setup_.historyStyles() : HistoryEntryStyles(),
-                                         .itemBuilder = setup_.historyItem,
-                                         .describe = setup_.describeHistory},
-                                        column);
-    v->addWidget(history_);
-    historyStream_ = setup_.historyStream();
-    followHistoryStream(history_, historyStream_, QLatin1Char('[') + setup_.logTag + QStringLiteral("] history: "));
+    history_ = addDetailHistory(c,
+                                {.titleKey = QString::fromLatin1(t.history),
+                                 .emptyKey = QString::fromLatin1(t.noHistory),
+                                 .sheetTitleKey = QString::fromLatin1(t.fullHistory),
+                                 .styles = setup_.historyStyles ? setup_.historyStyles() : HistoryEntryStyles(),
+                                 .itemBuilder = setup_.historyItem,
+                                 .describe = setup_.describeHistory},
+                                historyStream_, setup_.historyStream, setup_.logTag);
 
     const RecordDetailLayout& m = setup_.layout;
     v->addSpacing(m.deleteGap);

@@ -348,41 +348,64 @@ InboundStatusStepsView::InboundStatusStepsView(QString status, std::function<voi
 
 // ---------------------------------------------------------------- screen
 
-InboundOrderDetailScreen::InboundOrderDetailScreen(QString orderId, InboundDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("inbound.order_details"), new QWidget, parent),
-      orderId_(std::move(orderId)),
-      deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("inboundOrderDetailScreen"));
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("inbound.order_not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
-    veil_ = new BusyVeil(holder);
-    veil_->setObjectName(QStringLiteral("inboundBusyVeil"));
+namespace {
 
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("inbound_orders"), orderId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ =
-        std::make_unique<DetailRecordWatch<InboundOrder>>(guard_, [](const InboundOrder& o) { return recordTitle(o); });
+DetailDelete orderDelete() {
+    DetailDelete how;
+    how.successKey = QStringLiteral("inbound.delete_success");
+    how.logText = QStringLiteral("[InboundDetail] delete: ");
+    // Stock taken into the lines cannot be taken out again below zero.
+    how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
+        if (!isReverseRefusal(error)) return std::nullopt;
+        return tx("inbound.cannot_reverse_negative_stock");
+    };
+    return how;
+}
+
+}  // namespace
+
+RecordDetailSetup InboundOrderDetailScreen::detailSetup(const QString& orderId, const InboundDetailDeps& deps) {
+    RecordDetailSetup s = recordDetailSetup(
+        deps, orderId,
+        {QStringLiteral("inboundOrderDetailScreen"), QStringLiteral("InboundDetail"), QStringLiteral("inbound_orders")},
+        linkedTasksBannerSlot(deps.todos), inboundHistoryStyles,
+        [](const QString& note) { return inboundHistoryNote(note); });
+    s.texts = {QW_TR_KEY("inbound.order_details"),
+               QW_TR_KEY("inbound.order_not_found"),
+               QW_TR_KEY("inbound.delete_order"),
+               nullptr,
+               nullptr,
+               QW_TR_KEY("inbound.history"),
+               QW_TR_KEY("inbound.no_history"),
+               QW_TR_KEY("inbound.full_history")};
+    s.historyItem = [](const HistoryEntry& entry, bool expanded) -> QWidget* {
+        return new InboundHistoryEntryCard(entry, expanded);
+    };
+    // The cards follow the format settings instead; the edit button depends on the status.
+    s.followTheme = false;
+    s.editable = false;
+    s.layout = {IM::deleteGap, 0, IM::deleteGap, IM::detailPad, IM::detailMaxWidth, {}, IM::sectionGap, true};
+    s.confirmDelete = [](QWidget* screen, QString) {
+        return static_cast<InboundOrderDetailScreen*>(screen)->askDelete();
+    };
+    return s;
+}
+
+InboundOrderDetailScreen::InboundOrderDetailScreen(QString orderId, InboundDetailDeps deps, QWidget* parent)
+    : RecordDetailScreen<InboundOrder>(orderId, detailSetup(orderId, deps), parent), deps_(std::move(deps)) {
+    veil_ = new BusyVeil(body());
+    veil_->setObjectName(QStringLiteral("inboundBusyVeil"));
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
-    showPage();
+    openPage();
     startWatchers();
 }
 
 void InboundOrderDetailScreen::startWatchers() {
     QPointer<InboundOrderDetailScreen> self(this);
-    watch_->start(deps_.repo.watchOrder(orderId_), [self](const std::optional<InboundOrder>& shown) {
-        if (!self || self->closed_ || !shown) return;
-        const bool changed = !self->order_ || self->order_->toMap() != shown->toMap();
-        self->order_ = shown;
+    watch().start(deps_.repo.watchOrder(recordId()), [self](const std::optional<InboundOrder>& shown) {
+        if (!self || self->closed() || !shown) return;
+        const bool changed = !self->order() || self->order()->toMap() != shown->toMap();
+        self->setRecord(shown);
         if (changed) {
             self->showPage();
             detach(self->loadLinkedItems(*shown), self, QStringLiteral("InboundDetail"));
@@ -393,17 +416,15 @@ void InboundOrderDetailScreen::startWatchers() {
     TableWatch* w = tableWatch.release();
     w->setParent(this);
     connect(w, &TableWatch::changed, this, [this] {
-        if (!closed_ && order_) detach(loadLinkedItems(*order_), this, QStringLiteral("InboundDetail"));
+        if (!closed() && order()) detach(loadLinkedItems(*order()), this, QStringLiteral("InboundDetail"));
     });
     w->listen();
     detach(reload(), this, QStringLiteral("InboundDetail"));
 }
 
 InboundOrderDetailScreen::~InboundOrderDetailScreen() {
-    closed_ = true;
+    markClosed();
     expenseStream_.cancel();
-    historyStream_.cancel();
-    watch_.reset();
 }
 
 Instant InboundOrderDetailScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
@@ -411,22 +432,22 @@ Instant InboundOrderDetailScreen::now() const { return deps_.now ? deps_.now() :
 QCoro::Task<void> InboundOrderDetailScreen::reload() {
     QPointer<InboundOrderDetailScreen> self(this);
     try {
-        QCoro::Task<std::optional<InboundOrder>> read = deps_.repo.getOrder(orderId_);
+        QCoro::Task<std::optional<InboundOrder>> read = deps_.repo.getOrder(recordId());
         std::optional<InboundOrder> loaded = co_await std::move(read);
         std::optional<std::vector<Expense>> expenses;
         if (!self) co_return;
         if (!linkedExpenses_) {
-            QCoro::Task<std::vector<Expense>> first = firstList(deps_.expenses.watchForInboundOrder(orderId_));
+            QCoro::Task<std::vector<Expense>> first = firstList(deps_.expenses.watchForInboundOrder(recordId()));
             expenses = co_await std::move(first);
         }
-        if (!self || closed_) co_return;
+        if (!self || closed()) co_return;
         // A missing order keeps the copy on view unless this screen deleted it or never showed it.
         if (loaded)
-            order_ = loaded;
-        else if (!(guard_->recordSeen() && !guard_->isWithinOpenGrace()))
-            order_.reset();
+            setRecord(loaded);
+        else if (!(recordGuard()->recordSeen() && !recordGuard()->isWithinOpenGrace()))
+            setRecord(std::nullopt);
         if (expenses) linkedExpenses_ = std::move(expenses);
-        loading_ = false;
+        setLoaded();
         showPage();
         if (loaded && deps_.editOnOpen && deps_.edit) {
             deps_.editOnOpen = false;
@@ -438,8 +459,8 @@ QCoro::Task<void> InboundOrderDetailScreen::reload() {
         }
     } catch (...) {
         debugLog(QStringLiteral("[InboundDetail] reload: ") + errorText(std::current_exception()));
-        if (!self || closed_) co_return;
-        loading_ = false;
+        if (!self || closed()) co_return;
+        setLoaded();
         showPage();
         showErrorToast(self, tx("common.error"));
     }
@@ -462,24 +483,39 @@ QCoro::Task<void> InboundOrderDetailScreen::loadLinkedItems(InboundOrder order) 
                                                     {QStringLiteral("cost_price"), item->costPrice}});
     }
     // An older load finishing late is dropped.
-    if (!self || closed_ || load != loadCounter_) co_return;
+    if (!self || closed() || load != loadCounter_) co_return;
     if (found == linkedItems_) co_return;
     linkedItems_ = std::move(found);
     rebuildCards();
 }
 
-void InboundOrderDetailScreen::showPage() {
-    if (loading_ || !order_) {
-        setTitle(tx("inbound.order_details"));
-        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
-        setActions({});
-        edit_ = nullptr;
-        return;
-    }
-    setTitle(QStringLiteral("#") + order_->orderNumber);
-    if (!contentPage_) buildContent();
+QString InboundOrderDetailScreen::bannerName() const { return order() ? order()->orderNumber : QString(); }
+
+QString InboundOrderDetailScreen::deleteLabel() const { return order()->orderNumber; }
+
+void InboundOrderDetailScreen::recordHidden() {
+    setTitle(tx("inbound.order_details"));
+    setActions({});
     edit_ = nullptr;
-    if (deps_.edit && inboundStatusControls(order_->status).edit) {
+}
+
+void InboundOrderDetailScreen::recordShown() {
+    if (!expensesFollowed_) {
+        expensesFollowed_ = true;
+        deleteButton()->setObjectName(QStringLiteral("inboundDelete"));
+        // The expense section follows the live list of the order's expenses.
+        QPointer<InboundOrderDetailScreen> self(this);
+        expenseStream_ = deps_.expenses.watchForInboundOrder(recordId());
+        expenseStream_.listen([self](const std::vector<Expense>& rows) {
+            if (!self || self->closed()) return;
+            if (self->linkedExpenses_ && *self->linkedExpenses_ == rows) return;
+            self->linkedExpenses_ = rows;
+            self->rebuildCards();
+        });
+    }
+    setTitle(QStringLiteral("#") + order()->orderNumber);
+    edit_ = nullptr;
+    if (deps_.edit && inboundStatusControls(order()->status).edit) {
         edit_ = new AppButton(
             tx("common.edit"), [this] { detach(openEditForm(), this, QStringLiteral("InboundDetail")); },
             ButtonVariant::outline, ButtonSize::medium);
@@ -490,75 +526,13 @@ void InboundOrderDetailScreen::showPage() {
     } else {
         setActions({});
     }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
 }
 
-void InboundOrderDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = vcolumn(column);
-    v->addWidget(new LinkedTasksBanner(
-        QStringLiteral("inbound_orders"), orderId_, order_ ? order_->orderNumber : QString(),
-        [this](const QString& location) {
-            if (deps_.go) deps_.go(location);
-        },
-        deps_.todos, column));
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = vcolumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(IM::sectionGap);
-
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("inbound.history");
-    ho.emptyKey = QStringLiteral("inbound.no_history");
-    ho.sheetTitleKey = QStringLiteral("inbound.full_history");
-    ho.describe = [](const QString& note) { return inboundHistoryNote(note); };
-    ho.styles = inboundHistoryStyles();
-    ho.itemBuilder = [](const HistoryEntry& entry, bool expanded) -> QWidget* {
-        return new InboundHistoryEntryCard(entry, expanded);
-    };
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(orderId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[InboundDetail] history: "));
-
-    v->addSpacing(IM::deleteGap);
-    delete_ = new AppButton(
-        tx("inbound.delete_order"), [this] { detach(confirmDelete(), this, QStringLiteral("InboundDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setObjectName(QStringLiteral("inboundDelete"));
-    delete_->setIcon(QStringLiteral("delete"));
-    delete_->setFullWidth(true);
-    v->addWidget(delete_);
-    v->addSpacing(IM::deleteGap);
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(IM::detailPad, IM::detailPad, IM::detailPad, IM::detailPad);
-    so.maxWidth = IM::detailMaxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
-
-    // The expense section follows the live list of the order's expenses.
-    QPointer<InboundOrderDetailScreen> self(this);
-    expenseStream_ = deps_.expenses.watchForInboundOrder(orderId_);
-    expenseStream_.listen([self](const std::vector<Expense>& rows) {
-        if (!self || self->closed_) return;
-        if (self->linkedExpenses_ && *self->linkedExpenses_ == rows) return;
-        self->linkedExpenses_ = rows;
-        self->rebuildCards();
-    });
-}
-
-void InboundOrderDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !order_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void InboundOrderDetailScreen::buildCards(QVBoxLayout* cards, QWidget* group) {
     cancelRow_ = overdueBadge_ = receivedBadge_ = itemsCard_ = expenseSection_ = trackingCopy_ = nullptr;
     expenseButton_ = nullptr;
     steps_ = nullptr;
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     QList<QWidget*> sections{summaryCard(), new FixedSpacer(IM::sectionGap), expenseCard()};
     const auto addSection = [&sections](QWidget* section) { sections << new FixedSpacer(IM::sectionGap) << section; };
     if (!o.carrier.isEmpty() || !o.trackingNumber.isEmpty()) addSection(trackingCard());
@@ -566,14 +540,26 @@ void InboundOrderDetailScreen::rebuildCards() {
     if (!o.notes.isEmpty()) addSection(notesCard());
     sections << new ColumnBreak << statusCard();
     addSection(infoCard());
-    auto* group = new TwoColumnFormLayout(true, sections, IM::detailColumnGap, false, cardsLayout_->parentWidget());
-    cards_ = group;
-    cardsLayout_->addWidget(group);
-    if (delete_) delete_->setEnabled(true);
+    cards->addWidget(new TwoColumnFormLayout(true, sections, IM::detailColumnGap, false, group));
+}
+
+QCoro::Task<void> InboundOrderDetailScreen::deleteRecord() {
+    // The delete goes on if the page closes meanwhile: it must not use the page's repository.
+    const InboundRepo repo = deps_.repo;
+    const QString id = recordId();
+    const bool received = deleteReceived_;
+    QPointer<InboundOrderDetailScreen> self(this);
+    QCoro::Task<void> run = runDetailDelete(
+        this, [self] { return !self || self->closed(); }, recordGuard(),
+        [repo, id, received] { return repo.deleteOrder(id, received); }, orderDelete(),
+        [self] {
+            if (self) self->closePage();
+        });
+    co_await std::move(run);
 }
 
 QWidget* InboundOrderDetailScreen::statusCard() {
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     auto* inner = new QWidget;
     auto* v = vcolumn(inner, Spacing::md);
     QPointer<InboundOrderDetailScreen> self(this);
@@ -612,7 +598,7 @@ QWidget* InboundOrderDetailScreen::statusCard() {
 }
 
 QWidget* InboundOrderDetailScreen::infoCard() {
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     QList<QWidget*> rows{detailRow(tx("inbound.order_number"), o.orderNumber)};
     if (!o.supplierName.isEmpty()) rows << detailRow(tx("inbound.supplier"), o.supplierName);
     rows << detailRow(tx("common.created_at"), formatShortDate(o.createdAt));
@@ -623,7 +609,7 @@ QWidget* InboundOrderDetailScreen::infoCard() {
 }
 
 QWidget* InboundOrderDetailScreen::summaryCard() {
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     auto* card = new CardFrame(Palette::surface, Palette::border, IM::sectionRadius);
     card->setObjectName(QStringLiteral("inboundSummaryCard"));
     auto* v = new QVBoxLayout(card);
@@ -714,7 +700,7 @@ QWidget* InboundOrderDetailScreen::expenseCard() {
 }
 
 QWidget* InboundOrderDetailScreen::trackingCard() {
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     QList<QWidget*> rows;
     if (!o.carrier.isEmpty()) rows << detailRow(tx("inbound.carrier"), o.carrier);
     if (!o.trackingNumber.isEmpty()) {
@@ -733,7 +719,7 @@ QWidget* InboundOrderDetailScreen::trackingCard() {
 }
 
 QWidget* InboundOrderDetailScreen::itemsCardWidget() {
-    const InboundOrder& o = *order_;
+    const InboundOrder& o = *order();
     const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
     QList<QWidget*> rows;
     for (const InboundOrderItem& line : o.items) {
@@ -785,7 +771,7 @@ QWidget* InboundOrderDetailScreen::itemsCardWidget() {
 
 QWidget* InboundOrderDetailScreen::notesCard() {
     // Selectable, and shown as typed: a record's text is never read as markup.
-    auto* text = new QLabel(order_->notes);
+    auto* text = new QLabel(order()->notes);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -827,25 +813,25 @@ QCoro::Task<void> InboundOrderDetailScreen::runBusy(std::function<QCoro::Task<vo
         QCoro::Task<void> run = action();
         co_await std::move(run);
     } catch (...) {
-        if (self && !closed_) setBusy(false);
+        if (self && !self->closed()) setBusy(false);
         throw;
     }
-    if (self && !closed_) setBusy(false);
+    if (self && !self->closed()) setBusy(false);
 }
 
 QCoro::Task<void> InboundOrderDetailScreen::changeStatus(QString status) {
     if (busy_) co_return;
-    const QString current = order_ ? normalizedInboundStatus(order_->status) : QStringLiteral("pending");
+    const QString current = order() ? normalizedInboundStatus(order()->status) : QStringLiteral("pending");
     if (status == current) co_return;
     QPointer<InboundOrderDetailScreen> self(this);
     const InboundRepo repo = deps_.repo;
-    const QString id = orderId_;
-    const bool received = order_ && order_->receivedToInventory;
+    const QString id = recordId();
+    const bool received = order() && order()->receivedToInventory;
     if (current == QLatin1String("delivered") && received) {
         QCoro::Task<bool> asking =
             ask(tx("inbound.reverse_stock_title"), tx("inbound.reverse_stock_confirm"), tx("common.confirm"));
         const bool yes = co_await std::move(asking);
-        if (!yes || !self || closed_) co_return;
+        if (!yes || !self || self->closed()) co_return;
         try {
             QCoro::Task<void> run = runBusy([repo, id, status]() -> QCoro::Task<void> {
                 QCoro::Task<void> reverse = repo.reverseReceipt(id);
@@ -857,14 +843,14 @@ QCoro::Task<void> InboundOrderDetailScreen::changeStatus(QString status) {
                 co_await std::move(history);
             });
             co_await std::move(run);
-            if (!self || closed_) co_return;
+            if (!self || self->closed()) co_return;
             showSuccessToast(self, tx("inbound.stock_reversed"));
             QCoro::Task<void> again = reload();
             co_await std::move(again);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             debugLog(QStringLiteral("Status update error: ") + errorText(error));
-            if (self && !closed_)
+            if (self && !self->closed())
                 showErrorToast(self,
                                tx(isReverseRefusal(error) ? "inbound.cannot_reverse_negative_stock" : "common.error"));
         }
@@ -873,9 +859,9 @@ QCoro::Task<void> InboundOrderDetailScreen::changeStatus(QString status) {
     QCoro::Task<bool> asking =
         ask(tx("inbound.confirm_status_change"), tx("inbound.confirm_status_change_message"), tx("common.confirm"));
     const bool yes = co_await std::move(asking);
-    if (!yes || !self || closed_) co_return;
+    if (!yes || !self || self->closed()) co_return;
     // An order without lines has nothing to receive: its status is set like any other.
-    const bool receive = status == QLatin1String("delivered") && !received && order_ && !order_->items.empty();
+    const bool receive = status == QLatin1String("delivered") && !received && order() && !order()->items.empty();
     try {
         QCoro::Task<void> run = runBusy([repo, id, status, current, receive]() -> QCoro::Task<void> {
             if (receive) {
@@ -890,83 +876,58 @@ QCoro::Task<void> InboundOrderDetailScreen::changeStatus(QString status) {
             co_await std::move(history);
         });
         co_await std::move(run);
-        if (!self || closed_) co_return;
+        if (!self || self->closed()) co_return;
         showSuccessToast(self, tx(receive ? "inbound.received_to_inventory" : "inbound.status_updated"));
         QCoro::Task<void> again = reload();
         co_await std::move(again);
     } catch (...) {
         debugLog(QStringLiteral("Status update error: ") + errorText(std::current_exception()));
-        if (self && !closed_) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
     }
 }
 
-void InboundOrderDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> InboundOrderDetailScreen::confirmDelete() {
-    if (!order_) co_return;
-    QPointer<InboundOrderDetailScreen> self(this);
-    const bool received = order_->receivedToInventory;
-    const QString message = translateArgs(received ? QStringLiteral("inbound.delete_order_confirm_with_stock")
-                                                   : QStringLiteral("inbound.delete_order_confirm"),
-                                          {order_->orderNumber});
-    QCoro::Task<bool> asking = ask(tx("inbound.delete_order_title"), message, tx("common.delete"));
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self || closed_) co_return;
-    guard_->markDeleteStarted();
-    // The delete goes on if the page closes meanwhile: it must not use the page's repository.
-    const InboundRepo repo = deps_.repo;
-    try {
-        QCoro::Task<void> remove = repo.deleteOrder(orderId_, received);
-        co_await std::move(remove);
-        if (!self || closed_) co_return;
-        showSuccessToast(self, tx("inbound.delete_success"));
-        closePage();
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("[InboundDetail] delete: ") + errorText(error));
-        if (self && !closed_)
-            showErrorToast(self,
-                           tx(isReverseRefusal(error) ? "inbound.cannot_reverse_negative_stock" : "common.error"));
-    }
+QCoro::Task<bool> InboundOrderDetailScreen::askDelete() {
+    deleteReceived_ = order()->receivedToInventory;
+    const QString message = translateArgs(deleteReceived_ ? QStringLiteral("inbound.delete_order_confirm_with_stock")
+                                                          : QStringLiteral("inbound.delete_order_confirm"),
+                                          {order()->orderNumber});
+    return ask(tx("inbound.delete_order_title"), message, tx("common.delete"));
 }
 
 QCoro::Task<void> InboundOrderDetailScreen::openEditForm() {
     if (!deps_.edit || busy_) co_return;
     QPointer<InboundOrderDetailScreen> self(this);
     auto open = deps_.edit;
-    QCoro::Task<void> page = open(orderId_);
+    QCoro::Task<void> page = open(recordId());
     co_await std::move(page);
-    if (!self || closed_) co_return;
+    if (!self || self->closed()) co_return;
     QCoro::Task<void> again = reload();
     co_await std::move(again);
 }
 
 QCoro::Task<void> InboundOrderDetailScreen::createExpenseFromOrder() {
-    if (!order_ || !deps_.addExpense) co_return;
+    if (!order() || !deps_.addExpense) co_return;
     QPointer<InboundOrderDetailScreen> self(this);
-    const InboundExpensePrefill prefill = inboundExpensePrefillFromOrder(*order_, currentDecimalPlaces());
+    const InboundExpensePrefill prefill = inboundExpensePrefillFromOrder(*order(), currentDecimalPlaces());
     QCoro::Task<void> explain =
         deps_.explainExpense ? deps_.explainExpense(this) : showInfoSheet(this, InfoSheetKind::createExpense);
     co_await std::move(explain);
-    if (!self || closed_) co_return;
+    if (!self || self->closed()) co_return;
     auto open = deps_.addExpense;
     QCoro::Task<void> page = open(prefill);
     co_await std::move(page);
-    if (!self || closed_) co_return;
+    if (!self || self->closed()) co_return;
     QCoro::Task<void> again = reload();
     co_await std::move(again);
 }
 
 QCoro::Task<void> InboundOrderDetailScreen::addExpenseToOrder() {
-    if (!order_ || !deps_.addExpense) co_return;
+    if (!order() || !deps_.addExpense) co_return;
     QPointer<InboundOrderDetailScreen> self(this);
     auto open = deps_.addExpense;
-    QCoro::Task<void> page = open(inboundExpensePrefillBlank(*order_, now().toLocal().date()));
+    QCoro::Task<void> page = open(inboundExpensePrefillBlank(*order(), now().toLocal().date()));
     co_await std::move(page);
-    if (!self || closed_) co_return;
+    if (!self || self->closed()) co_return;
     QCoro::Task<void> again = reload();
     co_await std::move(again);
 }
@@ -977,7 +938,7 @@ QCoro::Task<void> InboundOrderDetailScreen::openExpense(QString expenseId) {
     auto open = deps_.openExpense;
     QCoro::Task<void> page = open(std::move(expenseId));
     co_await std::move(page);
-    if (!self || closed_) co_return;
+    if (!self || self->closed()) co_return;
     QCoro::Task<void> again = reload();
     co_await std::move(again);
 }

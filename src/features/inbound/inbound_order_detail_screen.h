@@ -6,11 +6,11 @@
 #include "data/queries/list_stream.h"
 #include "features/expenses/expense_form.h"
 #include "features/expenses/expense_repo.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/records/expense.h"
 #include "features/records/inbound_order.h"
 #include "features/todos/todo_repo.h"
-#include "ui/display/app_scaffold.h"
 #include "ui/display/detail_cards.h"
 #include "ui/history/history_entry.h"
 
@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -29,9 +28,6 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class DetailRecordGuard;
-class RecentHistorySection;
-template <class T> class DetailRecordWatch;
 
 // What an expense made from the order starts with: the gross of its lines and their tax, the
 // one rate when all lines share it (else the rate the two amounts give, to 3 places), the
@@ -125,14 +121,13 @@ struct InboundDetailDeps {
     std::function<Instant()> now;  // the clock when unset
 };
 
-class InboundOrderDetailScreen : public AppScaffold {
+class InboundOrderDetailScreen : public RecordDetailScreen<InboundOrder> {
     Q_OBJECT
 public:
     InboundOrderDetailScreen(QString orderId, InboundDetailDeps deps, QWidget* parent = nullptr);
     ~InboundOrderDetailScreen() override;
 
-    const std::optional<InboundOrder>& order() const { return order_; }
-    bool loading() const { return loading_; }
+    const std::optional<InboundOrder>& order() const { return record(); }
     bool busy() const { return busy_; }
     const QMap<QString, QVariantMap>& linkedItems() const { return linkedItems_; }
     const std::optional<std::vector<Expense>>& linkedExpenses() const { return linkedExpenses_; }
@@ -140,15 +135,13 @@ public:
     QCoro::Task<void> reload();
     QCoro::Task<void> loadLinkedItems(InboundOrder order);
     QCoro::Task<void> changeStatus(QString status);
-    QCoro::Task<void> confirmDelete();
     QCoro::Task<void> openEditForm();
     QCoro::Task<void> createExpenseFromOrder();
     QCoro::Task<void> addExpenseToOrder();
     QCoro::Task<void> openExpense(QString expenseId);
 
-    AppText* notFoundText() const { return notFound_; }
+    // Only while the order's status lets it be edited.
     AppButton* editButton() const { return edit_; }
-    AppButton* deleteButton() const { return delete_; }
     QWidget* cancelRow() const { return cancelRow_; }
     InboundStatusStepsView* stepsView() const { return steps_; }
     QWidget* overdueBadge() const { return overdueBadge_; }
@@ -158,13 +151,18 @@ public:
     AppButton* expenseButton() const { return expenseButton_; }
     QWidget* trackingCopy() const { return trackingCopy_; }
     QWidget* busyVeil() const { return veil_; }
-    RecentHistorySection* history() const { return history_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    static RecordDetailSetup detailSetup(const QString& orderId, const InboundDetailDeps& deps);
+    // The delete's question, which names the stock taken back when the order was received.
+    QCoro::Task<bool> askDelete();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* cards, QWidget* group) override;
+    void buildSections(QVBoxLayout*, QWidget*) override {}
+    void recordHidden() override;
+    void recordShown() override;
+    QCoro::Task<void> deleteRecord() override;
     void setBusy(bool busy);
     QCoro::Task<bool> ask(QString title, QString message, QString confirm);
     QCoro::Task<void> runBusy(std::function<QCoro::Task<void>()> action);
@@ -176,35 +174,22 @@ private:
     QWidget* itemsCardWidget();
     QWidget* notesCard();
     Instant now() const;
-    void closePage();
 
-    QString orderId_;
     InboundDetailDeps deps_;
-    std::optional<InboundOrder> order_;
-    bool loading_ = true;
     bool busy_ = false;
-    bool closed_ = false;
+    // Whether the order asked about had been received into stock: the delete reverses it then.
+    bool deleteReceived_ = false;
     int loadCounter_ = 0;
     QMap<QString, QVariantMap> linkedItems_;
     std::optional<std::vector<Expense>> linkedExpenses_;
 
-    DetailRecordGuard* guard_;
     // The record's watches and first reads, run once when the screen opens.
     void startWatchers();
-    std::unique_ptr<DetailRecordWatch<InboundOrder>> watch_;
     ListStream<Expense> expenseStream_;
-    ListStream<HistoryEntry> historyStream_;
+    bool expensesFollowed_ = false;
     QMetaObject::Connection inventoryWatch_;
 
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
     AppButton* edit_ = nullptr;
-    AppButton* delete_ = nullptr;
     QWidget* cancelRow_ = nullptr;
     InboundStatusStepsView* steps_ = nullptr;
     QWidget* overdueBadge_ = nullptr;
@@ -214,7 +199,6 @@ private:
     AppButton* expenseButton_ = nullptr;
     QWidget* trackingCopy_ = nullptr;
     QWidget* veil_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
 };
 
 }  // namespace qw

@@ -8,6 +8,7 @@
 #include "data/app_database.h"
 #include "data/table_watch.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_column.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/records/invoice_status_color.h"
@@ -311,16 +312,15 @@ void InvoiceDetailScreen::showPage() {
 }
 
 void InvoiceDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("invoices"), args_.id, state_.document() ? state_.document()->invoiceNo : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(IM::sectionGap);
+    const DetailColumn c = startDetailColumn(
+        [this](QWidget* column) {
+            banner_ = new LinkedTasksBanner(
+                QStringLiteral("invoices"), args_.id, state_.document() ? state_.document()->invoiceNo : QString(),
+                [this](const QString& location) { go(location); }, deps_.todos, column);
+            return banner_;
+        },
+        IM::sectionGap);
+    cardsLayout_ = c.cards;
 
     RecentHistorySection::Options ho;
     ho.titleKey = QStringLiteral("invoices.history");
@@ -328,17 +328,16 @@ void InvoiceDetailScreen::buildContent() {
     ho.sheetTitleKey = QStringLiteral("invoices.full_history");
     ho.describe = [](const QString& note) { return historyNote(note); };
     ho.styles = invoiceHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
+    history_ = addDetailHistory(
+        c, ho, historyStream_, [this] { return deps_.state.invoices.watchHistory(args_.id); },
+        QStringLiteral("InvoiceDetail"));
     history_->setObjectName(QStringLiteral("invoiceHistory"));
-    v->addWidget(history_);
-    historyStream_ = deps_.state.invoices.watchHistory(args_.id);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[InvoiceDetail] history: "));
-    v->addSpacing(IM::sectionGap);
+    c.layout->addSpacing(IM::sectionGap);
 
     CenteredScrollBodyOptions so;
     so.padding = QMargins(IM::pad, IM::pad, IM::pad, IM::pad);
     so.maxWidth = IM::maxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so);
+    contentPage_ = new CenteredScrollBody({c.column}, so);
     stack_->addWidget(contentPage_);
 }
 

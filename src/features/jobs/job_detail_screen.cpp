@@ -8,6 +8,8 @@
 #include "features/clients/client_repo.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_column.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_detail_hooks.h"
@@ -145,16 +147,10 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
     setObjectName(QStringLiteral("jobDetailScreen"));
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("common.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("common.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
 
     JobDetailState::Hooks hooks = deps_.hooks;
     QPointer<JobDetailScreen> self(this);
@@ -389,16 +385,17 @@ void JobDetailScreen::showPage() {
 }
 
 void JobDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(JM::sectionGap);
+    const DetailColumn c = startDetailColumn(
+        [this](QWidget* column) {
+            banner_ = new LinkedTasksBanner(
+                QStringLiteral("jobs"), jobId_, state_.job() ? jobTitleLabel(state_.job()->title) : QString(),
+                [this](const QString& location) { go(location); }, deps_.todos, column);
+            return banner_;
+        },
+        JM::sectionGap);
+    QWidget* column = c.column;
+    QVBoxLayout* v = c.layout;
+    cardsLayout_ = c.cards;
 
     RecentHistorySection::Options ho;
     ho.titleKey = QStringLiteral("jobs.history");
@@ -406,11 +403,9 @@ void JobDetailScreen::buildContent() {
     ho.sheetTitleKey = QStringLiteral("jobs.full_history");
     ho.describe = [](const QString& note) { return jobHistoryNoteText(note); };
     ho.styles = jobHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
+    history_ = addDetailHistory(
+        c, ho, historyStream_, [this] { return deps_.repo.watchHistory(jobId_); }, QStringLiteral("JobDetail"));
     history_->setObjectName(QStringLiteral("jobHistory"));
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(jobId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[JobDetail] history: "));
 
     v->addSpacing(JM::deleteGap);
     delete_ = new AppButton(
