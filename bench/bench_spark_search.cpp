@@ -1,7 +1,11 @@
-// One global search of the command overlay over ten modules of 10k rows each: the ten list
+// One global search of the command overlay over ten modules of 100k rows each: the ten list
 // queries, the see-all counts, the ranking, the grouping and the merge, as the overlay runs
-// them after the 180 ms pause, and the ranking alone to show its share.
+// them after the 180 ms pause, next to the same statements run again in bare SQLite (the
+// ten lists as limited, the counts); then the ranking alone to show its share.
+// QW_BENCH_STATEMENTS=1 prints each statement of a search with its bare time.
+#include "bench_replay.h"
 #include "bench_session.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "features/spark/spark_global_search.h"
@@ -10,15 +14,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace {
 
 using namespace qw;
 using qw::bench::await;
 
-constexpr int kRowsPerModule = 10000;
+constexpr int kRowsPerModule = 100000;
 
 const char* const kNames[] = {"Ali Yılmaz",  "Çağrı Öztürk",  "Hans Müller",  "Zoë Martin",   "Ayşe Kaya",
                               "Jürgen Groß", "Élodie Dupont", "Mehmet Şahin", "Olga Petrova", "Nikos Papas"};
@@ -100,12 +107,57 @@ SparkModuleSearch search() {
 
 const char* const kQueries[] = {"lock", "müller", "0532 1000042", "12*3"};
 
+// Each statement alone in bare SQLite, slowest first, on stderr.
+void printStatementTimes(const QString& q, const QList<QByteArray>& statements) {
+    sqlite3* raw = qw::bench::openReadOnly(fixture().dir);
+    std::vector<std::pair<double, QByteArray>> timed;
+    for (const QByteArray& sql : statements) {
+        double ms = 0;
+        for (int i = 0; i < 3; ++i) ms += qw::bench::replayMs(raw, {sql}) / 3;
+        timed.emplace_back(ms, sql);
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::fprintf(stderr, "statements of \"%s\"\n", q.toUtf8().constData());
+    for (const auto& [ms, sql] : timed) std::fprintf(stderr, "  %8.3f ms  %.300s\n", ms, sql.constData());
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS"))
+        for (size_t i = 0; i < std::min<size_t>(3, timed.size()); ++i)
+            qw::bench::printQueryPlan(raw, "slowest " + std::to_string(i + 1), timed[i].second);
+    sqlite3_close(raw);
+}
+
+// The search as the overlay runs it, against the statements it ran replayed through a bare
+// read-only connection (the search functions registered): to_bare is the ratio.
 void BM_GlobalSearch(benchmark::State& state) {
     const QString q = QString::fromUtf8(kQueries[state.range(0)]);
     const SparkModuleSearch s = search();
-    size_t rows = 0;
+    // The first search folds the rows into the search indexes; that is not a search's cost.
+    size_t rows = await(sparkGlobalSearch(s, q)).size();
+    if (qEnvironmentVariableIsSet("QW_BENCH_STATEMENTS")) {
+        qw::bench::StatementRecorder recorder(*fixture().db);
+        await(sparkGlobalSearch(s, q));
+        printStatementTimes(q, recorder.statements);
+    }
+    // The replay opens the file with the search functions, as the program's connection has them.
+    QList<QByteArray> statements;
+    {
+        qw::bench::StatementRecorder recorder(*fixture().db);
+        await(sparkGlobalSearch(s, q));
+        statements = recorder.statements;
+    }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) rows = await(sparkGlobalSearch(s, q)).size();
+    const double eachMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                          double(state.iterations());
+    sqlite3* raw = qw::bench::openReadOnly(fixture().dir);
+    double bareMs = 0;
+    int skipped = 0;
+    for (int i = 0; i < 3; ++i) bareMs += qw::bench::replayMs(raw, statements, &skipped) / 3;
+    sqlite3_close(raw);
     state.counters["rows"] = double(rows);
+    state.counters["each_ms"] = eachMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["to_bare"] = eachMs / bareMs;
+    state.counters["bare_statements"] = double(statements.size() - skipped);
     state.SetLabel("global search \"" + q.toStdString() + "\"");
 }
 
@@ -142,7 +194,7 @@ void BM_ModuleCount(benchmark::State& state) {
     state.SetLabel(SparkModuleSearch::module(type).table);
 }
 
-BENCHMARK(BM_GlobalSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_GlobalSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_RankingShare)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleList)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleCount)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);

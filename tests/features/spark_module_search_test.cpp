@@ -2,6 +2,7 @@
 // user in every module that must never show.
 #include "features_fixture.h"
 
+#include "core/invoice_settings.h"
 #include "features/spark/spark.h"
 #include "features/spark/spark_global_search.h"
 #include "features/spark/spark_module_search.h"
@@ -184,6 +185,45 @@ TEST_F(SparkModuleSearchTest, NoRowOfTheOtherUserEverAppears) {
     for (const QString& id : idsOf(await(search().recentRecords()))) EXPECT_FALSE(id.startsWith(u'x'));
     EXPECT_EQ(await(search().countMatches(TodoLinkType::job, QStringLiteral("door"))), 45);
     EXPECT_EQ(await(search().countMatches(TodoLinkType::client, QStringLiteral("door"))), 12);
+}
+
+// Every module's count against its own list read whole, over the other user's rows, deleted
+// rows, completed tasks, quotes and rows written after the search index was last read.
+TEST_F(SparkModuleSearchTest, CountsAgreeWithTheModulesOwnListsReadWhole) {
+    const char* gone = "2024-05-02T10:00:00.000Z";
+    for (int i = 1; i <= 3; ++i) {
+        const QString n = QString::number(i);
+        insert("clients", {{"id", "dc" + n}, {"user_id", user_}, {"name", "Door gone " + n}, {"deleted_at", gone}});
+        insert("jobs", {{"id", "dj" + n},
+                        {"user_id", user_},
+                        {"title", "Door gone " + n},
+                        {"scheduled_date", gone},
+                        {"deleted_at", gone}});
+        insert("inventory", {{"id", "dh" + n}, {"user_id", user_}, {"name", "Hinge gone " + n}, {"deleted_at", gone}});
+        insert("vault", {{"id", "dv" + n}, {"user_id", user_}, {"title", "Kappa gone " + n}, {"deleted_at", gone}});
+    }
+    const InvoiceSettings settings;
+    const auto compare = [&](const char* when) {
+        const SparkModuleSearch s = search();
+        for (const char* q : {"door", "kappa", "hinge", "zed", "gone", "0532 111 22 33", "nothing at all"})
+            for (int m = 0; m <= int(TodoLinkType::todo); ++m) {
+                const auto type = TodoLinkType(m);
+                const auto listed = await(s.moduleSource(type, QString::fromLatin1(q), 1000, settings));
+                EXPECT_EQ(await(s.countMatches(type, QString::fromLatin1(q))), qint64(listed.size()))
+                    << when << ": " << SparkModuleSearch::module(type).table << " / " << q;
+            }
+    };
+    compare("first search");
+    // Written after the first search: the index is brought up to date before the count.
+    insert("jobs", {{"id", "j-late"}, {"user_id", user_}, {"title", "Door late"}, {"scheduled_date", gone}});
+    insert("todos", {{"id", "t-late"}, {"user_id", user_}, {"task", "Door todo"}, {"due_date", gone}});
+    db().executeBlocking(QStringLiteral("UPDATE jobs SET deleted_at = ? WHERE id IN ('j01', 'j02')"), {gone});
+    db().executeBlocking(QStringLiteral("UPDATE clients SET name = 'Renamed' WHERE id = 'c01'"));
+    db().executeBlocking(QStringLiteral("UPDATE todos SET is_completed = 1 WHERE id = 't1'"));
+    compare("after writes");
+    EXPECT_EQ(await(search().countMatches(TodoLinkType::job, QStringLiteral("door"))), 44);
+    EXPECT_EQ(await(search().countMatches(TodoLinkType::client, QStringLiteral("door"))), 11);
+    EXPECT_EQ(await(search().countMatches(TodoLinkType::todo, QStringLiteral("kappa"))), 0);
 }
 
 TEST_F(SparkModuleSearchTest, ScopedAndRecentListsAreCutAndDateOrdered) {

@@ -392,8 +392,11 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
         break;
     }
     // The table and the fixed conditions are ours; the user's text only reaches SQL bound.
+    // No index of the table: the planner would walk the user's index and fetch every row of
+    // the user to test it against the search index's rowids; a count is cheaper looking up
+    // those rowids, or reading the table once in order.
     QString sql = QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(module(type).table) +
-                  QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL") + extra;
+                  QStringLiteral(" NOT INDEXED WHERE user_id = ? AND deleted_at IS NULL") + extra;
     SqlParams params{*userId};
     if (filter) {
         sql += QStringLiteral(" AND (") + filter->sql + QLatin1Char(')');
