@@ -93,13 +93,18 @@ QWidget* shown(const std::function<QWidget*(QWidget* parent)>& make) {
     return w;
 }
 
-gallery::GalleryShotRegistration client(QStringLiteral("record-detail-client"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        ClientDetailDeps deps;
-        deps.repo = ClientRepo(sample().deps());
+// A detail page whose deps need only its own repository and the tasks, opened on `id`.
+template <class Screen, class Deps, class Repo> QWidget* detailPage(const char* id) {
+    return shown([id](QWidget* parent) -> QWidget* {
+        Deps deps;
+        deps.repo = Repo(sample().deps());
         deps.todos = TodoRepo(sample().deps());
-        return new ClientDetailScreen(QStringLiteral("c1"), deps, parent);
+        return new Screen(QString::fromLatin1(id), deps, parent);
     });
+}
+
+gallery::GalleryShotRegistration client(QStringLiteral("record-detail-client"), [](QWidget*) -> QWidget* {
+    return detailPage<ClientDetailScreen, ClientDetailDeps, ClientRepo>("c1");
 });
 
 gallery::GalleryShotRegistration stock(QStringLiteral("record-detail-stock"), [](QWidget*) -> QWidget* {
@@ -112,39 +117,19 @@ gallery::GalleryShotRegistration stock(QStringLiteral("record-detail-stock"), []
 });
 
 gallery::GalleryShotRegistration expense(QStringLiteral("record-detail-expense"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        ExpenseDetailDeps deps;
-        deps.repo = ExpenseRepo(sample().deps());
-        deps.todos = TodoRepo(sample().deps());
-        return new ExpenseDetailScreen(QStringLiteral("e1"), deps, parent);
-    });
+    return detailPage<ExpenseDetailScreen, ExpenseDetailDeps, ExpenseRepo>("e1");
 });
 
 gallery::GalleryShotRegistration vault(QStringLiteral("record-detail-vault"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        VaultDetailDeps deps;
-        deps.repo = VaultRepo(sample().deps());
-        deps.todos = TodoRepo(sample().deps());
-        return new VaultEntryDetailScreen(QStringLiteral("k1"), deps, parent);
-    });
+    return detailPage<VaultEntryDetailScreen, VaultDetailDeps, VaultRepo>("k1");
 });
 
 gallery::GalleryShotRegistration vehicle(QStringLiteral("record-detail-vehicle"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        VehicleDetailDeps deps;
-        deps.repo = VehicleRepo(sample().deps());
-        deps.todos = TodoRepo(sample().deps());
-        return new VehicleDetailScreen(QStringLiteral("v1"), deps, parent);
-    });
+    return detailPage<VehicleDetailScreen, VehicleDetailDeps, VehicleRepo>("v1");
 });
 
 gallery::GalleryShotRegistration property(QStringLiteral("record-detail-property"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        PropertyDetailDeps deps;
-        deps.repo = PropertyRepo(sample().deps());
-        deps.todos = TodoRepo(sample().deps());
-        return new PropertyDetailScreen(QStringLiteral("p1"), deps, parent);
-    });
+    return detailPage<PropertyDetailScreen, PropertyDetailDeps, PropertyRepo>("p1");
 });
 
 gallery::GalleryShotRegistration inbound(QStringLiteral("record-detail-inbound"), [](QWidget*) -> QWidget* {
@@ -158,12 +143,7 @@ gallery::GalleryShotRegistration inbound(QStringLiteral("record-detail-inbound")
 });
 
 gallery::GalleryShotRegistration job(QStringLiteral("record-detail-job"), [](QWidget*) -> QWidget* {
-    return shown([](QWidget* parent) -> QWidget* {
-        JobDetailDeps deps;
-        deps.repo = JobRepo(sample().deps());
-        deps.todos = TodoRepo(sample().deps());
-        return new JobDetailScreen(QStringLiteral("j1"), deps, parent);
-    });
+    return detailPage<JobDetailScreen, JobDetailDeps, JobRepo>("j1");
 });
 
 gallery::GalleryShotRegistration invoice(QStringLiteral("record-detail-invoice"), [](QWidget*) -> QWidget* {
