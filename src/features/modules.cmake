@@ -28,7 +28,7 @@ qw_feature_module(vehicles USES attachments clients forms framework lists onboar
   vehicle_keys)
 qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos
   vehicles)
-qw_feature_module(form_links USES clients onboarding properties records vehicles)
+qw_feature_module(form_links USES clients lists onboarding properties records vehicles)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory lists onboarding payments
   properties records sync todos vehicles)
@@ -44,5 +44,5 @@ qw_feature_module(quick_add USES clients forms invoices jobs lists payment_colle
 qw_feature_module(spark USES clients expenses form_links framework inbound inventory invoices jobs properties
   records todos vault vehicles)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES clients expenses form_links inbound inventory invoices jobs onboarding
+qw_feature_module(wiring USES clients expenses form_links inbound inventory invoices jobs lists onboarding
   payment_collection properties records spark sync todos vault vehicles)

@@ -5,9 +5,9 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/clients/client_selection_screen.h"
 #include "features/clients/linked_client_view.h"
 #include "features/form_links/form_links.h"
+#include "features/lists/record_pickers.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "settings/app_modules.h"
@@ -675,7 +675,7 @@ QCoro::Task<void> createClientBoundFormLink(QWidget* context, const FormLinkRepo
             QCoro::Task<std::optional<QVariantMap>> pick = deps.pickClient(context);
             picked = co_await std::move(pick);
         } else if (AppRouter* router = rootNavigatorKey().router) {
-            QCoro::Task<std::optional<QVariantMap>> pick = ClientSelectionScreen::open(*router);
+            QCoro::Task<std::optional<QVariantMap>> pick = pickRecord(RecordPickKind::client, *router);
             picked = co_await std::move(pick);
         }
         if (!picked || !screen) co_return;

@@ -13,8 +13,8 @@
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
-#include "features/inventory/select_stock_page.h"
 #include "features/inventory/stock_form_pieces.h"
+#include "features/lists/record_pickers.h"
 #include "features/records/record_titles.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
@@ -857,7 +857,10 @@ QCoro::Task<void> InboundOrderFormScreen::addFromStock() {
         picked = co_await std::move(pick);
     } else if (router_) {
         // An order may bring in what has run out.
-        QCoro::Task<std::optional<QVariantMap>> pick = SelectStockPage::open(*router_, true, stock);
+        RecordPickArgs args;
+        args.allowOutOfStock = true;
+        args.repo = stock;
+        QCoro::Task<std::optional<QVariantMap>> pick = pickRecord(RecordPickKind::stock, *router_, args);
         picked = co_await std::move(pick);
     }
     if (!self || closed_ || !picked) co_return;

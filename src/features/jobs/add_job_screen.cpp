@@ -10,7 +10,6 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/attachments/dropped_files.h"
-#include "features/clients/client_selection_screen.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
@@ -20,15 +19,14 @@
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_status_tile.h"
 #include "features/jobs/job_unit_field.h"
+#include "features/lists/record_pickers.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/properties/property_repo.h"
-#include "features/properties/property_selection_page.h"
 #include "features/records/job_row.h"
 #include "features/records/record_titles.h"
 #include "features/records/refund_figures.h"
 #include "features/vehicles/vehicle_form_actions.h"
-#include "features/vehicles/vehicle_selection_page.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
 #include "settings/app_modules.h"
@@ -462,14 +460,18 @@ QCoro::Task<std::optional<QVariantMap>> AddJobScreenState::openPicker(JobPick ki
     }
     if (!router_) co_return std::nullopt;
     if (kind == JobPick::client) {
-        QCoro::Task<std::optional<QVariantMap>> picking = ClientSelectionScreen::open(*router_);
+        QCoro::Task<std::optional<QVariantMap>> picking = pickRecord(RecordPickKind::client, *router_);
         co_return co_await std::move(picking);
     }
     if (kind == JobPick::vehicle) {
-        QCoro::Task<std::optional<QVariantMap>> picking = VehicleSelectionSheet::open(*router_, client);
+        RecordPickArgs args;
+        args.clientId = client;
+        QCoro::Task<std::optional<QVariantMap>> picking = pickRecord(RecordPickKind::vehicle, *router_, args);
         co_return co_await std::move(picking);
     }
-    QCoro::Task<std::optional<QVariantMap>> picking = PropertySelectionPage::open(*router_, client);
+    RecordPickArgs args;
+    args.clientId = client;
+    QCoro::Task<std::optional<QVariantMap>> picking = pickRecord(RecordPickKind::property, *router_, args);
     co_return co_await std::move(picking);
 }
 

@@ -1,7 +1,9 @@
 #include "features/clients/client_cross_search.h"
 #include "features/clients/client_document_email.h"
+#include "features/clients/client_selection_screen.h"
 #include "features/form_links/form_links_screen.h"
 #include "features/invoices/client_email_doc_selection.h"
+#include "features/lists/record_pickers.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -22,6 +24,9 @@ void wireClientsHooks() {
     ClientDocumentEmail::shared() = clientDocumentEmail();
     // The properties list's long press makes a customer form link for a client picked first.
     setPropertyFormLinkCreator(createFormLinkFor);
+    // The job form and the client-bound form links pick a client.
+    setRecordPicker(RecordPickKind::client,
+                    [](AppRouter& router, RecordPickArgs) { return ClientSelectionScreen::open(router); });
 }
 
 }  // namespace qw::wiring

@@ -11,6 +11,9 @@ void registerFeatureHooks() {
     wiring::wireClientsHooks();
     wiring::wireJobsHooks();
     wiring::wireInvoicesHooks();
+    wiring::wireVehiclesHooks();
+    wiring::wirePropertiesHooks();
+    wiring::wireInventoryHooks();
 }
 
 }  // namespace qw

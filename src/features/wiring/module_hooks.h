@@ -10,5 +10,8 @@ void wireExpensesHooks();
 void wireClientsHooks();
 void wireJobsHooks();
 void wireInvoicesHooks();
+void wireVehiclesHooks();
+void wirePropertiesHooks();
+void wireInventoryHooks();
 
 }  // namespace qw::wiring

@@ -1,0 +1,33 @@
+#pragma once
+// The pickers one module pushes to get another module's record: the owning module's wiring
+// registers the picker of each kind at start, so the asking module includes no screen of it.
+#include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
+#include <any>
+#include <functional>
+#include <optional>
+
+namespace qw {
+
+class AppRouter;
+
+enum class RecordPickKind { client, vehicle, property, stock };
+
+struct RecordPickArgs {
+    // The client whose vehicles or properties are offered.
+    std::optional<QString> clientId;
+    // Whether a stock item that has run out may be picked.
+    bool allowOutOfStock = false;
+    // The repository the picker reads, of the owning module's type; its default when empty.
+    std::any repo;
+};
+
+// Pushes the picker; completes with the picked record's map, or none when it is left.
+using RecordPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(AppRouter&, RecordPickArgs)>;
+
+void setRecordPicker(RecordPickKind kind, RecordPicker picker);
+// Pushes the picker of `kind`; none, and a log line, when no picker of that kind is registered.
+QCoro::Task<std::optional<QVariantMap>> pickRecord(RecordPickKind kind, AppRouter& router, RecordPickArgs args = {});
+
+}  // namespace qw
