@@ -8,6 +8,7 @@
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/properties_dao.h"
 #include "data/queries/todos_dao.h"
 #include "data/queries/vault_dao.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <sqlite3.h>
+#include <tuple>
 
 namespace qw::test {
 namespace {
@@ -1057,6 +1059,132 @@ TEST_F(QueriesListTest, UpsertOfAnIncompleteRowIsRefusedBeforeAnySql) {
     c.userId = QStringLiteral("u1");
     EXPECT_THROW(await(db().dao<InvoicesDao>().upsert(c)), InvalidRowException);
     EXPECT_FALSE(await(db().dao<InvoicesDao>().findById(QStringLiteral("u1"), QStringLiteral("x"))));
+}
+
+// A page of a search that only a pass over every row can answer (a phone number, an amount)
+// is read from the matches found when they are few and walked in list order when they are
+// many; either way it is the page the list's own statement gives: same rows, ties by id, no
+// deleted row and no other user's row.
+TEST_F(QueriesListTest, SearchPagesOfFewAndManyMatchesKeepTheListOrder) {
+    db().runBlocking([](SqlConnection& c) {
+        c.executeScript(QStringLiteral("BEGIN"));
+        const auto at = [](int day) {
+            return QStringLiteral("2024-05-%1T10:00:00.000Z").arg(day, 2, 10, QLatin1Char('0'));
+        };
+        for (int i = 0; i < 1200; ++i) {
+            const QString n = QString::number(i);
+            c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, phone, created_at, updated_at) "
+                                     "VALUES (?, 'u1', 'Name', '0532 777 1234', ?, ?)"),
+                      {QStringLiteral("m") + n, at(1 + i % 7), at(1 + i % 7)});
+            c.execute(QStringLiteral("INSERT INTO jobs (id, user_id, title, price, scheduled_date) "
+                                     "VALUES (?, 'u1', 'Job', 45.0, ?)"),
+                      {QStringLiteral("m") + n, at(1 + i % 7)});
+        }
+        struct Few {
+            const char* id;
+            const char* user;
+            const char* phone;
+            int day;
+            const char* deletedAt;
+        };
+        const Few few[] = {
+            {"f2", "u1", "05321000042", 9, nullptr},  {"f1", "u1", "0532 100 0042", 9, nullptr},
+            {"f3", "u1", "0532 1000042", 8, nullptr}, {"fd", "u1", "0532 1000042", 9, "2024-05-10T10:00:00.000Z"},
+            {"fo", "u2", "0532 1000042", 9, nullptr},
+        };
+        for (const Few& f : few) {
+            const SqlValue deleted = f.deletedAt ? SqlValue(QString::fromLatin1(f.deletedAt)) : SqlValue();
+            c.execute(QStringLiteral("INSERT INTO clients (id, user_id, name, phone, created_at, updated_at, "
+                                     "deleted_at) VALUES (?, ?, 'Ali', ?, ?, ?, ?)"),
+                      {QString::fromLatin1(f.id), QString::fromLatin1(f.user), QString::fromLatin1(f.phone), at(f.day),
+                       at(f.day), deleted});
+            c.execute(QStringLiteral("INSERT INTO jobs (id, user_id, title, price, scheduled_date, deleted_at) "
+                                     "VALUES (?, ?, 'Job', 123.0, ?, ?)"),
+                      {QString::fromLatin1(f.id), QString::fromLatin1(f.user), at(f.day), deleted});
+        }
+        c.executeScript(QStringLiteral("COMMIT"));
+    });
+
+    // The ids the list's own statement gives, and whether the page would come from the pass.
+    const auto walk = [this](const SelectStatement& s, const SearchIndexSpec& index) {
+        std::pair<QStringList, bool> out;
+        db().runBlocking([&](SqlConnection& conn) {
+            refreshSearchIndex(conn.handle(), index);
+            out.second = inOneRead(conn, [&] { return fewMatchesPage(conn, s).has_value(); });
+            const SqlResult r = conn.select(s.sql(), s.params());
+            for (int i = 0; i < r.rowCount(); ++i) out.first << r.value(i, u"id").toText();
+        });
+        return out;
+    };
+    struct Case {
+        const char* text;
+        ClientSortColumn clientSort;
+        JobSortColumn jobSort;
+        bool descending;
+        bool readFromMatches;  // few matches: the page comes from the pass
+        const char* leading;   // the page's first ids, when few
+    };
+    const Case cases[] = {
+        {"0532 1000042", ClientSortColumn::updatedAt, JobSortColumn::scheduledDate, true, true, "f1,f2,f3"},
+        {"0532 1000042", ClientSortColumn::name, JobSortColumn::title, false, true, "f1,f2,f3"},
+        {"0532 1000042", ClientSortColumn::updatedAt, JobSortColumn::scheduledDate, false, true, "f3,f1,f2"},
+        {"0532 7771234", ClientSortColumn::updatedAt, JobSortColumn::scheduledDate, true, false, nullptr},
+        {"0532 7771234", ClientSortColumn::name, JobSortColumn::title, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.descending ? " descending" : " ascending"));
+        ClientRowsQuery q;
+        q.userId = QStringLiteral("u1");
+        q.settings = fixtureSettings();
+        q.searchText = QString::fromUtf8(c.text);
+        q.sortColumn = c.clientSort;
+        q.descending = c.descending;
+        const SelectStatement s = ClientsDao::listStatement(q);
+        const auto [walked, fromMatches] = walk(s, ClientsDao::searchIndex());
+        const QStringList got = firstIds(db().dao<ClientsDao>().watchForList(q));
+        EXPECT_EQ(fromMatches, c.readFromMatches);
+        EXPECT_EQ(joined(got), joined(walked));
+        if (c.leading)
+            EXPECT_EQ(joined(got), c.leading);
+        else
+            EXPECT_EQ(got.size(), 30);
+    }
+
+    // An amount: the jobs' prices.
+    for (const auto& [text, few, leading] :
+         {std::tuple{"123", true, "f1,f2,f3"}, std::tuple{"45", false, static_cast<const char*>(nullptr)}}) {
+        for (const bool descending : {true, false}) {
+            SCOPED_TRACE(std::string(text) + (descending ? " descending" : " ascending"));
+            JobListQuery q;
+            q.userId = QStringLiteral("u1");
+            q.settings = fixtureSettings();
+            q.searchText = QString::fromLatin1(text);
+            q.sortColumn = JobSortColumn::title;
+            q.descending = descending;
+            const SelectStatement s = JobsDao::listStatement(q);
+            const auto [walked, fromMatches] = walk(s, JobsDao::searchIndex());
+            const QStringList got = jobs(q);
+            EXPECT_EQ(fromMatches, few);
+            EXPECT_EQ(joined(got), joined(walked));
+            // Ids holding "123" match too, after the f rows.
+            if (leading)
+                EXPECT_EQ(joined(got.mid(0, 3)), leading);
+            else
+                EXPECT_EQ(got.size(), 30);
+        }
+    }
+
+    // A word the search index finds keeps the walk.
+    ClientRowsQuery word;
+    word.userId = QStringLiteral("u1");
+    word.settings = fixtureSettings();
+    word.searchText = QStringLiteral("Ali");
+    db().runBlocking([&](SqlConnection& conn) {
+        refreshSearchIndex(conn.handle(), ClientsDao::searchIndex());
+        EXPECT_FALSE(
+            inOneRead(conn, [&] { return fewMatchesPage(conn, ClientsDao::listStatement(word)).has_value(); }));
+    });
+    EXPECT_EQ(joined(firstIds(db().dao<ClientsDao>().watchForList(word))), "f1,f2,f3");
 }
 
 }  // namespace

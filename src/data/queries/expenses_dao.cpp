@@ -1,4 +1,5 @@
 #include "data/queries/expenses_dao.h"
+#include "data/queries/live_count.h"
 
 #include "core/translations.h"
 #include "data/queries/user_rows.h"
@@ -129,13 +130,8 @@ SelectStatement ExpensesDao::listStatement(const ExpenseListQuery& q) {
 }
 
 ListStream<ExpensesTableData> ExpensesDao::queryExpenses(const ExpenseListQuery& query) {
-    const SelectStatement s = listStatement(query);
-    const bool refresh = searching(query.conditions);
-    return liveList<ExpensesTableData>(attachedDatabase(), {QStringLiteral("expenses")},
-                                       [sql = s.sql(), params = s.params(), refresh](SqlConnection& c) {
-                                           if (refresh) refreshSearchIndex(c.handle(), searchIndex());
-                                           return ExpensesTable::query(c, sql, params);
-                                       });
+    return liveRows<ExpensesTable>(attachedDatabase(), listStatement(query),
+                                   searching(query.conditions) ? &searchIndex() : nullptr);
 }
 
 ListStream<qint64> ExpensesDao::watchCount(const ExpenseConditions& conditions) {

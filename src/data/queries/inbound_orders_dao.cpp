@@ -63,13 +63,8 @@ SelectStatement InboundOrdersDao::listStatement(const InboundListQuery& q) {
 }
 
 ListStream<InboundOrdersTableData> InboundOrdersDao::watchForList(const InboundListQuery& query) {
-    const SelectStatement s = listStatement(query);
-    const bool searching = query.searchText.has_value();
-    return liveList<InboundOrdersTableData>(attachedDatabase(), {QStringLiteral("inbound_orders")},
-                                            [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
-                                                if (searching) refreshSearchIndex(c.handle(), searchIndex());
-                                                return InboundOrdersTable::query(c, sql, params);
-                                            });
+    return liveRows<InboundOrdersTable>(attachedDatabase(), listStatement(query),
+                                        query.searchText ? &searchIndex() : nullptr);
 }
 
 QCoro::Task<std::vector<InboundOrdersTableData>> InboundOrdersDao::fetchForUser(QString userId) {

@@ -150,9 +150,14 @@ ListStream<InventoryTableData> InventoryDao::listQuery(const InventoryListQuery&
     QStringList tables{QStringLiteral("inventory")};
     if (q.sort == InventorySort::mostUsed) tables << QStringLiteral("inventory_history");
     return liveList<InventoryTableData>(attachedDatabase(), tables,
-                                        [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
-                                            if (searching) refreshSearchIndex(c.handle(), searchIndex());
-                                            return InventoryTable::query(c, sql, params);
+                                        [s, sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+                                            if (!searching) return InventoryTable::query(c, sql, params);
+                                            refreshSearchIndex(c.handle(), searchIndex());
+                                            return inOneRead(c, [&] {
+                                                if (const std::optional<BoundSql> page = fewMatchesPage(c, s))
+                                                    return InventoryTable::query(c, page->sql, page->params);
+                                                return InventoryTable::query(c, sql, params);
+                                            });
                                         });
 }
 

@@ -118,13 +118,8 @@ ListStream<InvoicesTableData> InvoicesDao::watchForUser(QString userId) {
 }
 
 ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& query) {
-    const SelectStatement s = listStatement(query);
-    const bool searching = query.searchText.has_value();
-    return liveList<InvoicesTableData>(attachedDatabase(), {QStringLiteral("invoices")},
-                                       [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
-                                           if (searching) refreshSearchIndex(c.handle(), searchIndex());
-                                           return InvoicesTable::query(c, sql, params);
-                                       });
+    return liveRows<InvoicesTable>(attachedDatabase(), listStatement(query),
+                                   query.searchText ? &searchIndex() : nullptr);
 }
 
 namespace {

@@ -91,13 +91,7 @@ SelectStatement JobsDao::listStatement(const JobListQuery& q) {
 }
 
 ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query) {
-    const SelectStatement s = listStatement(query);
-    const bool searching = query.searchText.has_value();
-    return liveList<JobsTableData>(attachedDatabase(), {QStringLiteral("jobs")},
-                                   [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
-                                       if (searching) refreshSearchIndex(c.handle(), searchIndex());
-                                       return JobsTable::query(c, sql, params);
-                                   });
+    return liveRows<JobsTable>(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
 ListStream<qint64> JobsDao::countJobs(const JobListQuery& query) {

@@ -15,15 +15,50 @@ namespace qw {
 // noted rows are folded first (a search reads the index).
 ListStream<qint64> liveCount(AppDatabase& db, SelectStatement statement, const SearchIndexSpec* index = nullptr);
 
+// A statement and its values.
+struct BoundSql {
+    QString sql;
+    SqlParams params;
+};
+
+// A page of a search whose matches can only be told by testing every row (a phone number, an
+// amount): when fewer than a bound match, the statement reading the page from their rowids.
+// The walk in list order tests every row too, with a row look-up each, so few matches are
+// found sooner in one pass in table order; many matches keep the walk, which ends after the
+// page. None when the walk stays. Run inside a read that also runs the returned statement.
+std::optional<BoundSql> fewMatchesPage(SqlConnection& c, const SelectStatement& statement);
+
+// Runs `read` in one read of the file, so two statements see the same rows.
+template <class Read> auto inOneRead(SqlConnection& c, Read read) {
+    c.execute(QStringLiteral("SAVEPOINT one_read"));
+    struct Release {
+        SqlConnection& c;
+        ~Release() {
+            try {
+                c.execute(QStringLiteral("RELEASE one_read"));
+            } catch (...) {
+                // The connection is gone; nothing was written to keep.
+            }
+        }
+    } release{c};
+    return read();
+}
+
 // The rows of `statement` over its table, live; with `index`, its noted rows are folded first
 // in the same database job (a search reads the index).
 template <class Table>
 ListStream<typename Table::Data> liveRows(AppDatabase& db, const SelectStatement& statement,
                                           const SearchIndexSpec* index = nullptr) {
     return liveList<typename Table::Data>(
-        db, {statement.table}, [sql = statement.sql(), params = statement.params(), index](SqlConnection& c) {
-            if (index) refreshSearchIndex(c.handle(), *index);
-            return Table::query(c, sql, params);
+        db, {statement.table},
+        [statement, sql = statement.sql(), params = statement.params(), index](SqlConnection& c) {
+            if (!index) return Table::query(c, sql, params);
+            refreshSearchIndex(c.handle(), *index);
+            return inOneRead(c, [&] {
+                if (const std::optional<BoundSql> page = fewMatchesPage(c, statement))
+                    return Table::query(c, page->sql, page->params);
+                return Table::query(c, sql, params);
+            });
         });
 }
 
