@@ -34,6 +34,16 @@ struct SignedInDevice : test::StandInBackend {
         OfflineQueue::instance().setDatabase(db.get());
     }
 
+    // Stores a benchmark's rows in one transaction, as a seeding loop wants them.
+    void writeRows(const std::function<void(SqlConnection& c, const QString& userId)>& write) {
+        const QString user = userId;
+        db->runBlocking([&write, user](SqlConnection& c) {
+            c.executeScript(QStringLiteral("BEGIN"));
+            write(c, user);
+            c.executeScript(QStringLiteral("COMMIT"));
+        });
+    }
+
     FeatureRepo::Deps deps() const {
         FeatureRepo::Deps d;
         d.client = client.get();

@@ -26,16 +26,7 @@ struct World : bench::SignedInDevice {
 
     World() {
         repo = std::make_unique<JobRepo>(deps());
-        seed();
-    }
-
-    void seed() {
-        const QString user = userId;
-        db->runBlocking([user](SqlConnection& c) {
-            c.executeScript(QStringLiteral("BEGIN"));
-            bench::seedJobs(c, user, kJobs);
-            c.executeScript(QStringLiteral("COMMIT"));
-        });
+        writeRows([](SqlConnection& c, const QString& user) { bench::seedJobs(c, user, kJobs); });
     }
 
     // The statement listJobs runs (with the client's condition: jobsForClient's), read as bare

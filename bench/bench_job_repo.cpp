@@ -24,13 +24,7 @@ struct World : bench::SignedInDevice {
 
     World() {
         repo = std::make_unique<JobRepo>(deps());
-        seed();
-    }
-
-    void seed() {
-        const QString user = userId;
-        db->runBlocking([user](SqlConnection& c) {
-            c.executeScript(QStringLiteral("BEGIN"));
+        writeRows([](SqlConnection& c, const QString& user) {
             char buf[64];
             for (int i = 0; i < kItems; ++i) {
                 std::snprintf(buf, sizeof buf, "inv-%05d", i);
@@ -75,7 +69,6 @@ struct World : bench::SignedInDevice {
                 p.emplace_back("2026-03-02T10:30:00.123456Z");
                 c.execute(sql, p);
             }
-            c.executeScript(QStringLiteral("COMMIT"));
         });
     }
 };

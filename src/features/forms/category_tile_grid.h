@@ -11,8 +11,9 @@ namespace qw {
 struct CategoryTileLook {
     std::function<QString(const QString&)> label;
     std::function<QString(const QString&)> icon;
-    // A category's colour, looked up in the style layer's roles by the caller; no colour is set here.
-    std::function<QColor(const QString&)> color;
+    // No colour value here: each form hands in its categories' own colour lookup (the vault's and
+    // the expense form's category tables), as the tiles did before they were shared.
+    std::function<QColor(const QString&)> color;  // the owner's lookup, no literal
 };
 
 // The categories of a form: a grid of tiles, three to a row, each 2.4 times as
