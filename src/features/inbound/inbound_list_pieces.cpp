@@ -232,19 +232,11 @@ void InboundOrdersTotalsBanner::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- overdue switch
 
 InboundOverdueSwitch::InboundOverdueSwitch(bool on, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent),
-      on_(on),
+    : OnOffControl(on, Radius::control, std::move(onTap), parent),
       label_{translate(QStringLiteral("inbound.overdue")), AppTextStyles::labelMedium(), 1} {
     setObjectName(QStringLiteral("inboundOverdueSwitch"));
-    setOnTap(std::move(onTap));
     setFixedHeight(IM::toolbarControlHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void InboundOverdueSwitch::setOn(bool on) {
-    if (on_ == on) return;
-    on_ = on;
-    update();
 }
 
 QSize InboundOverdueSwitch::sizeHint() const {
@@ -252,15 +244,8 @@ QSize InboundOverdueSwitch::sizeHint() const {
             IM::toolbarControlHeight};
 }
 
-CornerRadii InboundOverdueSwitch::boxRadius() const { return CornerRadii::all(Radius::control); }
-
 void InboundOverdueSwitch::paintBox(QPainter& p, const QRectF& box) {
-    const QColor red = Palette::danger();
-    const QColor content = on_ ? red : Palette::textSecondary();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(on_ ? red : Palette::border(), 1));
-    p.setBrush(on_ ? withAlpha(red, 0.10) : Palette::background());
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
+    const QColor content = paintOutline(p, box, {Palette::danger(), 1.0, 0.10, Palette::background()});
     const double iconTop = box.center().y() - IM::toggleIcon / 2.0;
     AppIcons::paint(p, QRectF(box.left() + IM::switchPadH, iconTop, IM::toggleIcon, IM::toggleIcon),
                     QStringLiteral("schedule"), content);

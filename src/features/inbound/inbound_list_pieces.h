@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/records/inbound_order.h"
+#include "ui/on_off_control.h"
 #include "ui/painted_control.h"
 
 #include <QWidget>
@@ -84,20 +85,16 @@ private:
 };
 
 // The toolbar's overdue-only switch: a clock and "Overdue", red while on.
-class InboundOverdueSwitch : public PaintedControl {
+class InboundOverdueSwitch : public OnOffControl {
     Q_OBJECT
 public:
     InboundOverdueSwitch(bool on, std::function<void()> onTap, QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const { return on_; }
     QSize sizeHint() const override;
 
 protected:
-    CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
 
 private:
-    bool on_;
     TextBlock label_;
 };
 

@@ -363,16 +363,10 @@ QCoro::Task<void> InventoryListBody::confirmDelete(InventoryItem item) {
 
 // ---------------------------------------------------------------- low-stock chip
 
-LowStockChip::LowStockChip(bool on, std::function<void()> onTap, QWidget* parent) : PaintedControl(parent), on_(on) {
-    setOnTap(std::move(onTap));
+LowStockChip::LowStockChip(bool on, std::function<void()> onTap, QWidget* parent)
+    : OnOffControl(on, Radius::control, std::move(onTap), parent) {
     setAccessibleName(translate(QStringLiteral("common_actions.low_stock")));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void LowStockChip::setOn(bool on) {
-    if (on == on_) return;
-    on_ = on;
-    update();
 }
 
 QSize LowStockChip::sizeHint() const {
@@ -381,16 +375,10 @@ QSize LowStockChip::sizeHint() const {
     return QSize(int(std::ceil(2 * IM::lowChipPadH + IM::lowChipIcon + Spacing::sm + text)), IM::lowChipHeight);
 }
 
-CornerRadii LowStockChip::boxRadius() const { return CornerRadii::all(Radius::control); }
-
 void LowStockChip::paintBox(QPainter& p, const QRectF& box) {
-    const QColor amber = Palette::warning();
-    const QColor ink = on_ ? amber : Palette::textSecondary();
-    p.setRenderHint(QPainter::Antialiasing);
-    // Palette tokens only: the warning amber at the chip's token alphas when on, else border and surface.
-    p.setPen(QPen(on_ ? withAlpha(amber, IM::lowChipBorder) : QColor(Palette::border()), 1));
-    p.setBrush(on_ ? withAlpha(amber, IM::lowChipFill) : QColor(Palette::surface()));
-    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), Radius::control, Radius::control);
+    // The warning amber at the chip's token alphas when on, else border and surface.
+    const QColor ink =
+        paintOutline(p, box, {Palette::warning(), IM::lowChipBorder, IM::lowChipFill, Palette::surface()});
     const QRectF icon(box.left() + IM::lowChipPadH, box.center().y() - IM::lowChipIcon / 2.0, IM::lowChipIcon,
                       IM::lowChipIcon);
     AppIcons::paint(p, icon, QStringLiteral("warning"), ink);

@@ -15,7 +15,7 @@
 #include "features/onboarding/tour_runner.h"
 #include "ui/lists/list_header_band.h"
 #include "ui/lists/list_status_views.h"
-#include "ui/painted_control.h"
+#include "ui/on_off_control.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -185,20 +185,14 @@ private:
 };
 
 // A chip with a warning icon and "common_actions.low_stock": amber while on.
-class LowStockChip : public PaintedControl {
+class LowStockChip : public OnOffControl {
     Q_OBJECT
 public:
     LowStockChip(bool on, std::function<void()> onTap, QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const { return on_; }
     QSize sizeHint() const override;
 
 protected:
-    CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
-
-private:
-    bool on_;
 };
 
 namespace InventoryListTourKeys {

@@ -434,26 +434,19 @@ void PosHistoryButton::paintEvent(QPaintEvent* e) {
 }
 
 PosFocusToggle::PosFocusToggle(bool on, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent), on_(on) {
-    setOnTap(std::move(onTap));
+    : OnOffControl(on, Radius::card, std::move(onTap), parent) {
     setCursor(Qt::PointingHandCursor);
-}
-
-void PosFocusToggle::setOn(bool on) {
-    on_ = on;
-    update();
 }
 
 QSize PosFocusToggle::sizeHint() const { return {PM::squareControl, PM::squareControl}; }
 
-CornerRadii PosFocusToggle::boxRadius() const { return CornerRadii::all(Radius::card); }
-
 void PosFocusToggle::paintBox(QPainter& p, const QRectF& box) {
-    posFillRounded(p, box, Radius::card, on_ ? Palette::primary() : withAlpha(Palette::primary(), PM::tintFill));
+    const bool on = isOn();
+    posFillRounded(p, box, Radius::card, on ? Palette::primary() : withAlpha(Palette::primary(), PM::tintFill));
     const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.center().y() - IconSize::lg / 2.0, IconSize::lg,
                       IconSize::lg);
-    AppIcons::paint(p, icon, on_ ? QStringLiteral("fullscreen_exit") : QStringLiteral("touch_app"),
-                    on_ ? PosPalette::onPill() : Palette::primary());
+    AppIcons::paint(p, icon, on ? QStringLiteral("fullscreen_exit") : QStringLiteral("touch_app"),
+                    on ? PosPalette::onPill() : Palette::primary());
 }
 
 PosSquareIconButton::PosSquareIconButton(QString icon, std::function<void()> onTap, QWidget* parent)

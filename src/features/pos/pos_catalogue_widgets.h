@@ -5,6 +5,7 @@
 // chip, the history button with its pending dot and the touch-mode toggle.
 #include "features/pos/pos_cart.h"
 #include "features/records/inventory_item.h"
+#include "ui/on_off_control.h"
 #include "ui/painted_control.h"
 
 #include <QAbstractScrollArea>
@@ -141,20 +142,14 @@ private:
     std::optional<int> pending_;
 };
 
-class PosFocusToggle : public PaintedControl {
+class PosFocusToggle : public OnOffControl {
     Q_OBJECT
 public:
     PosFocusToggle(bool on, std::function<void()> onTap, QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const { return on_; }
     QSize sizeHint() const override;
 
 protected:
-    CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
-
-private:
-    bool on_;
 };
 
 // A square icon button of the search row (the free line).

@@ -30,30 +30,17 @@ QCoro::Task<bool> askVaultDelete(QWidget* screen, QString title, VaultDeleteQues
 
 VaultFavouriteToggle::VaultFavouriteToggle(int side, int iconSize, double radius, std::function<void()> onTap,
                                            QWidget* parent)
-    : PaintedControl(parent), side_(side), iconSize_(iconSize), radius_(radius) {
+    : OnOffControl(false, radius, std::move(onTap), parent), side_(side), iconSize_(iconSize) {
     setObjectName(QStringLiteral("vaultFavouriteToggle"));
     setFixedSize(side, side);
     setAccessibleName(translate(QStringLiteral("vault.favorite")));
-    setOnTap(std::move(onTap));
     followTheme(this);
 }
 
-void VaultFavouriteToggle::setOn(bool on) {
-    if (on_ == on) return;
-    on_ = on;
-    update();
-}
-
 void VaultFavouriteToggle::paintBox(QPainter& p, const QRectF& box) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor gold = VaultPalette::favourite();
-    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(on_ ? gold : Palette::border(), Layout::hairline));
-    p.setBrush(on_ ? withAlpha(gold, 0.15) : Palette::background());
-    p.drawRoundedRect(inner, radius_, radius_);
+    const QColor ink = paintOutline(p, box, {VaultPalette::favourite(), 1.0, 0.15, Palette::background()});
     const QRectF icon(box.center().x() - iconSize_ / 2.0, box.center().y() - iconSize_ / 2.0, iconSize_, iconSize_);
-    AppIcons::paint(p, icon, on_ ? QStringLiteral("star") : QStringLiteral("star_border"),
-                    on_ ? gold : Palette::textSecondary());
+    AppIcons::paint(p, icon, isOn() ? QStringLiteral("star") : QStringLiteral("star_border"), ink);
 }
 
 }  // namespace qw

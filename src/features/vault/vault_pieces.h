@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the vault screens share.
-#include "ui/painted_control.h"
+#include "ui/on_off_control.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -16,23 +16,18 @@ QCoro::Task<bool> askVaultDelete(QWidget* screen, QString title, VaultDeleteQues
 
 // The star box of the list header and the details page: gold and filled while on,
 // outlined in the muted colour while off.
-class VaultFavouriteToggle : public PaintedControl {
+class VaultFavouriteToggle : public OnOffControl {
     Q_OBJECT
 public:
     VaultFavouriteToggle(int side, int iconSize, double radius, std::function<void()> onTap, QWidget* parent = nullptr);
-    void setOn(bool on);
-    bool isOn() const { return on_; }
     QSize sizeHint() const override { return QSize(side_, side_); }
 
 protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(radius_); }
     void paintBox(QPainter& p, const QRectF& box) override;
 
 private:
     int side_;
     int iconSize_;
-    double radius_;
-    bool on_ = false;
 };
 
 }  // namespace qw
