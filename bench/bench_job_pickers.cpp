@@ -2,13 +2,15 @@
 // invoice job pickers, the e-mail document chooser) over 100k stored jobs with five used
 // items each: the same statements' rows read bare, against JobRepo::listJobs and
 // jobsForClient in the list form they now give, the same rows parsed whole (jobFromRow, as
-// the pickers read them before), the invoice pickers' job maps built from either, and the
-// whole job read back at a pick. The reads run on the database worker, so every case is
+// the pickers read them before), the invoice pickers' job maps built from either, the invoice
+// job page's load (it keeps the listed records and builds a map only for a card or a pick),
+// and the whole job read back at a pick. The reads run on the database worker, so every case is
 // timed on the wall clock.
 #include "bench_device.h"
 #include "bench_job_seed.h"
 #include "core/log.h"
 #include "data/queries/jobs_dao.h"
+#include "features/invoices/invoice_job_selection.h"
 #include "features/jobs/job_repo.h"
 #include "features/records/job_row.h"
 
@@ -122,6 +124,16 @@ void BM_InvoicePickerMapsWhole(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 
+// The invoice job page's load: every listed job through the invoice gate, newest first.
+void BM_InvoiceJobPage(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        const auto offered = invoiceableJobs(bench::await(w.repo->listJobs()), {});
+        benchmark::DoNotOptimize(offered.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+
 // What a pick adds: the picked job's parsed parts read back by id.
 void BM_PickWholeJob(benchmark::State& state) {
     World& w = world();
@@ -141,5 +153,6 @@ BENCHMARK(BM_JobsForClient)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListJobsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoicePickerMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoicePickerMapsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvoiceJobPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PickWholeJob)->Unit(benchmark::kMicrosecond)->UseRealTime();
 QW_BENCHMARK_MAIN_WITH_QT()

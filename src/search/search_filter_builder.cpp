@@ -400,7 +400,12 @@ std::optional<WordFilter> wordPredicate(const QString& word, const QStringList& 
         // The word's rows all lie in the index match and the extras' lookups:
         // reading those first spares the walk over every row.
         candidates.sql += QLatin1Char(')');
-        if (seekable) return WordFilter{andFilters({candidates, orFilters(alternatives)}), std::nullopt};
+        if (seekable) {
+            // The candidates hold the index match, and the text matcher takes no row outside
+            // it: its pre-test would only read the index a second time.
+            alternatives.front() = orFilters(textAndCompact);
+            return WordFilter{andFilters({candidates, orFilters(alternatives)}), std::nullopt};
+        }
         return WordFilter{orFilters(alternatives), std::nullopt};
     }
 

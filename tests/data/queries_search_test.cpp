@@ -485,9 +485,15 @@ TEST_F(QueriesSearchTest, QuickTitleSearchesGiveTheRowsOfAWalkOverEveryJob) {
             EXPECT_EQ(joined(got), joined(want));
             if (!q.quickTitleMatches.isEmpty()) {
                 EXPECT_FALSE(want.isEmpty());
-                // Sought through the index match and the titles' index, not walked.
-                EXPECT_EQ(queryPlan(sought.sql(), sought.params()).find("SCAN jobs"), std::string::npos)
-                    << queryPlan(sought.sql(), sought.params());
+                // Sought through the index match and the titles' index, not walked, and each
+                // word's index match read once.
+                const std::string plan = queryPlan(sought.sql(), sought.params());
+                EXPECT_EQ(plan.find("SCAN jobs"), std::string::npos) << plan;
+                qsizetype indexReads = 0;
+                for (size_t at = plan.find("SCAN search_jobs"); at != std::string::npos;
+                     at = plan.find("SCAN search_jobs", at + 1))
+                    ++indexReads;
+                EXPECT_EQ(indexReads, QString::fromUtf8(t).split(u' ', Qt::SkipEmptyParts).size()) << plan;
             }
         }
     }

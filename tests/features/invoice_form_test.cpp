@@ -130,6 +130,24 @@ protected:
         await(db->dao<JobsDao>().upsert(JobRepo::rowFromMap(row, false)));
         return await(jobs->getJob(id))->toMap();
     }
+    // The job selection page, loaded; the form it opens records the job map and saves nothing.
+    InvoiceJobSelectionScreen* jobPage(std::vector<Json>& opened) {
+        InvoiceJobSelectionScreen::Deps deps;
+        deps.jobs = *jobs;
+        deps.invoices = *repo;
+        deps.clients = *clients;
+        deps.openForm = [&opened](QWidget*, Json j) -> QCoro::Task<bool> {
+            opened.push_back(std::move(j));
+            co_return false;
+        };
+        auto* page = new InvoiceJobSelectionScreen(deps);
+        window->layout()->addWidget(page);
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            return !page->loading();
+        }));
+        return page;
+    }
     void payment(const QString& id, const QString& jobId, const char* status, double amount) {
         exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
              "VALUES (?, ?, ?, ?, 'EUR', 'CARD', ?)",
@@ -771,23 +789,29 @@ TEST_F(InvoiceFormTest, LineEditorChoicesAndChecks) {
 }
 
 // Sorting the offered jobs: client names by code units with missing ones first, titles with
-// the untitled text where it falls, newest first by default.
+// the untitled text where it falls, newest first by default; ties keep their order.
 TEST(InvoiceJobSelectionSort, FourOrders) {
-    const std::vector<Json> jobs{
-        Json{{"id", "a"}, {"title", "beta"}, {"client_name", "adam"}, {"created_at", "2026-01-02"}},
-        Json{{"id", "b"}, {"title", ""}, {"client_name", "Zed"}, {"created_at", "2026-01-03"}},
-        Json{{"id", "c"}, {"title", "Alpha"}, {"created_at", "2026-01-01"}},
+    const auto make = [](const char* id, const char* title, const char* client, int day) {
+        Job j;
+        j.id = QString::fromLatin1(id);
+        j.title = QString::fromLatin1(title);
+        j.clientName = QString::fromLatin1(client);
+        j.createdAt = Instant::utc(2026, 1, day);
+        return j;
     };
-    const auto ids = [](const std::vector<Json>& list) {
+    // d ties with a on every key.
+    const std::vector<Job> jobs{make("a", "beta", "adam", 2), make("b", "", "Zed", 3), make("c", "Alpha", "", 1),
+                                make("d", "Beta", "adam", 2)};
+    const auto ids = [](const std::vector<Job>& list) {
         QString out;
-        for (const Json& j : list) out += QString::fromStdString(j["id"].get<std::string>());
+        for (const Job& j : list) out += j.id;
         return out;
     };
     // "Untitled job" sorts after "beta" in lower case: alpha, beta, untitled.
     const struct {
         const char* sort;
         const char* want;
-    } cases[] = {{"recent", "bac"}, {"az", "cab"}, {"za", "bac"}, {"client", "cba"}};
+    } cases[] = {{"recent", "badc"}, {"az", "cadb"}, {"za", "badc"}, {"client", "cbad"}};
     for (const auto& c : cases) EXPECT_EQ(ids(sortJobsForInvoice(jobs, QString::fromLatin1(c.sort))), c.want) << c.sort;
 }
 
@@ -925,7 +949,7 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     window->layout()->addWidget(page);
     const auto shownIds = [page] {
         QStringList ids;
-        for (const Json& j : page->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        for (const Job& j : page->shown()) ids << j.id;
         return ids;
     };
     ASSERT_TRUE(test::waitUntil([&] {
@@ -933,7 +957,7 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
         return !page->loading();
     }));
     EXPECT_EQ(shownIds(), (QStringList{"done", "active", "pending"}));
-    EXPECT_EQ(page->shown()[1]["client_name"], "Bea Stone");
+    EXPECT_EQ(page->shown()[1].clientName, "Bea Stone");
     EXPECT_EQ(page->entriesForTest().size(), 3);
 
     // An invoice written elsewhere takes its job off the list.
@@ -958,7 +982,9 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     late["job_id"] = "active";
     create(late);
     opened.clear();
-    run(page->openJob(Json{{"id", "active"}}));
+    Job active;
+    active.id = QStringLiteral("active");
+    run(page->openJob(active));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }
@@ -976,20 +1002,8 @@ TEST_F(InvoiceFormTest, JobSelectionOpensTheFormWithTheWholeJob) {
                                         {"images", Json::array({"https://h/job-files/u/door.jpg"})},
                                         {"created_at", "2026-01-03T00:00:00.000Z"}});
     std::vector<Json> opened;
-    InvoiceJobSelectionScreen::Deps deps;
-    deps.jobs = *jobs;
-    deps.invoices = *repo;
-    deps.clients = *clients;
-    deps.openForm = [&](QWidget*, Json j) -> QCoro::Task<bool> {
-        opened.push_back(std::move(j));
-        co_return false;
-    };
-    auto* page = new InvoiceJobSelectionScreen(deps);
-    window->layout()->addWidget(page);
-    ASSERT_TRUE(test::waitUntil([&] {
-        settle();
-        return !page->loading() && page->shown().size() == 1;
-    }));
+    InvoiceJobSelectionScreen* page = jobPage(opened);
+    ASSERT_EQ(page->shown().size(), 1u);
     run(page->openJob(page->shown()[0]));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]["client_name"], "Bea Stone");
@@ -997,6 +1011,66 @@ TEST_F(InvoiceFormTest, JobSelectionOpensTheFormWithTheWholeJob) {
     EXPECT_EQ(opened[0]["used_items"][0]["quantity"], 2);
     EXPECT_EQ(opened[0]["deducted_amounts"], Json::array({Json{{"id", "a"}, {"qty", 2}}}));
     EXPECT_EQ(opened[0]["images"], Json::array({"https://h/job-files/u/door.jpg"}));
+}
+
+// The cards and the map the form gets are those of each job's own map: with and without a
+// client (a missing name filled in from the client), a vehicle or a property; never a deleted
+// job or another user's. Jobs made at the same time keep the list's order.
+TEST_F(InvoiceFormTest, JobSelectionCardsAndPickedMapsAreThoseOfTheJobs) {
+    insertLocalClient(QStringLiteral("c9"), QStringLiteral("Bea Stone"));
+    const Json used = Json::array({Json{{"id", "a"}, {"name", "Blank"}, {"quantity", 2}, {"price", 9.5}}});
+    job(QStringLiteral("bare"), Json{{"client_name", nullptr},
+                                     {"vehicle_info", "Golf"},
+                                     {"price", 40},
+                                     {"used_items", used},
+                                     {"created_at", "2026-01-01T00:00:00.000Z"}});
+    job(QStringLiteral("named"),
+        Json{{"client_id", "c9"}, {"property_info", "Flat 2"}, {"created_at", "2026-01-02T00:00:00.000Z"}});
+    job(QStringLiteral("filled"), Json{{"client_id", "c9"},
+                                       {"client_name", nullptr},
+                                       {"vehicle_info", "null"},
+                                       {"status", "ACTIVE"},
+                                       {"created_at", "2026-01-02T00:00:00.000Z"}});
+    job(QStringLiteral("gone"), Json{{"created_at", "2026-01-04T00:00:00.000Z"}});
+    exec("UPDATE jobs SET deleted_at = ? WHERE id = 'gone'", {nowUtcIso()});
+    const Json foreign{{"id", "foreign"},  {"user_id", "someone-else"}, {"title", "Door"},
+                       {"status", "DONE"}, {"client_id", "c9"},         {"created_at", "2026-01-05T00:00:00.000Z"}};
+    await(db->dao<JobsDao>().upsert(JobRepo::rowFromMap(foreign, false)));
+
+    std::vector<Json> opened;
+    InvoiceJobSelectionScreen* page = jobPage(opened);
+
+    const struct {
+        const char* id;
+        const char* subtitle;
+        const char* status;
+        double price;
+    } want[] = {
+        {"named", "Ann Lee · Flat 2", "DONE", 0},
+        {"filled", "Bea Stone", "ACTIVE", 0},
+        {"bare", "Golf", "DONE", 40},
+    };
+    const QList<JobPickerEntry*> entries = page->entriesForTest();
+    ASSERT_EQ(page->shown().size(), std::size(want));
+    ASSERT_EQ(entries.size(), qsizetype(std::size(want)));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].id);
+        const QString id = QString::fromLatin1(want[i].id);
+        EXPECT_EQ(page->shown()[i].id, id);
+        EXPECT_EQ(entries[qsizetype(i)]->titleTextForTest(), QStringLiteral("Door"));
+        EXPECT_EQ(entries[qsizetype(i)]->subtitleTextForTest(), QString::fromUtf8(want[i].subtitle));
+        EXPECT_EQ(entries[qsizetype(i)]->statusTextForTest(), jobStatusLabel(QString::fromLatin1(want[i].status)));
+        EXPECT_EQ(entries[qsizetype(i)]->priceTextForTest(),
+                  SettingsService::instance().invoiceSettings().formatMoney(want[i].price));
+
+        // Every key of the job's whole map, in its order, with the name the page filled in.
+        Json whole = await(jobs->getJob(id))->toMap();
+        if (id == u"filled") whole["client_name"] = "Bea Stone";
+        opened.clear();
+        run(page->openJob(page->shown()[i]));
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], whole);
+    }
 }
 
 // The preview renders the form as it stands under its number and writes nothing; without
@@ -1069,7 +1143,7 @@ TEST_F(InvoiceFormTest, JobSelectionSearchFindsJobsThroughTheirClient) {
         settle();
         return page->shown().size() == 1u;
     }));
-    EXPECT_EQ(page->shown()[0]["id"], "j1");
+    EXPECT_EQ(page->shown()[0].id, "j1");
     page->setQuery(QString());
     EXPECT_TRUE(test::waitUntil([&] {
         settle();
@@ -1103,7 +1177,7 @@ TEST_F(InvoiceFormTest, JobSelectionFindsJobsByTheirClientButNotByItsPlate) {
     window->layout()->addWidget(page);
     const auto shownIds = [page] {
         QStringList ids;
-        for (const Json& j : page->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        for (const Job& j : page->shown()) ids << j.id;
         ids.sort();
         return ids;
     };

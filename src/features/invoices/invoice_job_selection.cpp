@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/invoices/create_invoice_screen.h"
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <functional>
 
 namespace qw {
 
@@ -53,14 +55,50 @@ QString statusOf(const Json& job) {
     return s.isEmpty() ? QStringLiteral("pending") : s;
 }
 
-RelevanceDescriptor jobPickerSearchFields(const Json& job) {
+QString titleOrUntitled(const QString& stored) {
+    const QString title = stored.trimmed();
+    if (title.isEmpty()) return tx("jobs.untitled_job");
+    return labelOrUnknown(title);
+}
+
+// The stamps as the job's map gives them: they are what the page sorts and ranks by.
+QString createdText(const Job& job) { return toUtcIso(job.createdAt); }
+
+RelevanceDescriptor jobPickerSearchFields(const Job& job) {
     RelevanceDescriptor d;
-    d.title = textAt(job, "client_name");
-    d.subtitle = jobTitleOrUntitled(job);
-    QString stamp = textAt(job, "updated_at");
-    if (stamp.isEmpty()) stamp = textAt(job, "created_at");
+    d.title = job.clientName;
+    d.subtitle = titleOrUntitled(job.title);
+    const QString stamp = job.updatedAt ? toUtcIso(*job.updatedAt) : createdText(job);
     d.date = QDateTime::fromString(stamp, Qt::ISODateWithMs);
     return d;
+}
+
+// What a card reads of a job, with the values of the job's map.
+Json cardMap(const Job& job) {
+    Json m = Json::object();
+    m["id"] = job.id.toStdString();
+    m["title"] = job.title.toStdString();
+    m["status"] = job.status.toStdString();
+    m["client_name"] = job.clientName.toStdString();
+    m["vehicle_info"] = job.vehicleInfo.toStdString();
+    m["property_info"] = job.propertyInfo.toStdString();
+    m["price"] = job.price;
+    return m;
+}
+
+// A stable sort on a key worked out once per job: labels and stamps cost more than the
+// comparisons.
+template <class Less>
+std::vector<Job> sortedBy(std::vector<Job> jobs, const std::function<QString(const Job&)>& key, Less less) {
+    std::vector<std::pair<QString, size_t>> keyed;
+    keyed.reserve(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) keyed.emplace_back(key(jobs[i]), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
+    std::vector<Job> out;
+    out.reserve(jobs.size());
+    for (const auto& k : keyed) out.push_back(std::move(jobs[k.second]));
+    return out;
 }
 
 // The status colour of both themes, at an opacity.
@@ -71,11 +109,7 @@ ColorRole statusRole(const QString& status, double alpha = 1) {
 
 }  // namespace
 
-QString jobTitleOrUntitled(const Json& job) {
-    const QString title = textAt(job, "title").trimmed();
-    if (title.isEmpty()) return tx("jobs.untitled_job");
-    return labelOrUnknown(title);
-}
+QString jobTitleOrUntitled(const Json& job) { return titleOrUntitled(textAt(job, "title")); }
 
 QString jobPickerSubtitle(const Json& job) {
     QStringList parts;
@@ -87,36 +121,24 @@ QString jobPickerSubtitle(const Json& job) {
     return parts.join(QStringLiteral(" · "));
 }
 
-std::vector<Json> invoiceableJobs(const std::vector<Job>& jobs, const QSet<QString>& documentedJobIds) {
-    std::vector<Json> out;
-    for (const Job& job : jobs) {
+std::vector<Job> invoiceableJobs(std::vector<Job> jobs, const QSet<QString>& documentedJobIds) {
+    const auto withheld = [&documentedJobIds](const Job& job) {
         JobCaps caps;
         caps.status = job.status.toUpper();
         caps.refunded = job.refundedAt.has_value();
-        if (!caps.invoiceGate().allowed) continue;
-        if (documentedJobIds.contains(job.id)) continue;
-        out.push_back(job.toMap());
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Json& a, const Json& b) { return textAt(a, "created_at") > textAt(b, "created_at"); });
-    return out;
+        return !caps.invoiceGate().allowed || documentedJobIds.contains(job.id);
+    };
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), withheld), jobs.end());
+    return sortJobsForInvoice(std::move(jobs), QStringLiteral("recent"));
 }
 
-std::vector<Json> sortJobsForInvoice(std::vector<Json> jobs, const QString& sort) {
-    const auto title = [](const Json& j) { return jobTitleOrUntitled(j).toLower(); };
-    if (sort == QLatin1String("az"))
-        std::stable_sort(jobs.begin(), jobs.end(), [&](const Json& a, const Json& b) { return title(a) < title(b); });
-    else if (sort == QLatin1String("za"))
-        std::stable_sort(jobs.begin(), jobs.end(), [&](const Json& a, const Json& b) { return title(a) > title(b); });
-    else if (sort == QLatin1String("client"))
-        std::stable_sort(jobs.begin(), jobs.end(), [](const Json& a, const Json& b) {
-            return textAt(a, "client_name") < textAt(b, "client_name");
-        });
-    else
-        std::stable_sort(jobs.begin(), jobs.end(), [](const Json& a, const Json& b) {
-            return textAt(a, "created_at") > textAt(b, "created_at");
-        });
-    return jobs;
+std::vector<Job> sortJobsForInvoice(std::vector<Job> jobs, const QString& sort) {
+    const auto title = [](const Job& j) { return titleOrUntitled(j.title).toLower(); };
+    const auto client = [](const Job& j) { return j.clientName; };
+    if (sort == QLatin1String("az")) return sortedBy(std::move(jobs), title, std::less<QString>());
+    if (sort == QLatin1String("za")) return sortedBy(std::move(jobs), title, std::greater<QString>());
+    if (sort == QLatin1String("client")) return sortedBy(std::move(jobs), client, std::less<QString>());
+    return sortedBy(std::move(jobs), &createdText, std::greater<QString>());
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +312,7 @@ QCoro::Task<void> InvoiceJobSelectionScreen::loadJobs() {
     QPointer<InvoiceJobSelectionScreen> self(this);
     try {
         QCoro::Task<std::vector<Job>> listing = deps_.jobs.listJobs();
-        const std::vector<Job> all = co_await std::move(listing);
+        std::vector<Job> all = co_await std::move(listing);
         if (!self || closed()) co_return;
         QSet<QString> documented;
         try {
@@ -301,21 +323,19 @@ QCoro::Task<void> InvoiceJobSelectionScreen::loadJobs() {
             documented.clear();
         }
         if (!self || closed()) co_return;
-        std::vector<Json> jobs = invoiceableJobs(all, documented);
+        std::vector<Job> jobs = invoiceableJobs(std::move(all), documented);
         QStringList unnamed;
-        for (const Json& j : jobs)
-            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty())
-                unnamed << textAt(j, "client_id");
+        for (const Job& j : jobs)
+            if (j.clientId && !j.clientId->isEmpty() && j.clientName.isEmpty()) unnamed << *j.clientId;
         if (!unnamed.isEmpty()) {
             try {
                 // Only the clients the list lacks a name for, in one read.
                 QCoro::Task<std::vector<Client>> reading = deps_.clients.clientsByIds(std::move(unnamed));
                 QHash<QString, QString> names;
                 for (const Client& c : co_await std::move(reading)) names.insert(c.id, c.name);
-                for (Json& j : jobs) {
-                    const QString id = textAt(j, "client_id");
-                    if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
-                        j["client_name"] = names.value(id).toStdString();
+                for (Job& j : jobs) {
+                    const QString id = j.clientId.value_or(QString());
+                    if (!id.isEmpty() && j.clientName.isEmpty() && names.contains(id)) j.clientName = names.value(id);
                 }
             } catch (...) {
                 debugLog(QStringLiteral("BUG-04: Client name batch fetch error: ") +
@@ -335,15 +355,15 @@ QCoro::Task<void> InvoiceJobSelectionScreen::loadJobs() {
 
 bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) {
     const SeciciArama& finder = search();
-    std::vector<Json> matched;
-    for (const Json& j : jobs_)
-        if (finder.matches(textAt(j, "id")) || finder.matches(textAt(j, "client_id"))) matched.push_back(j);
+    std::vector<Job> matched;
+    for (const Job& j : jobs_)
+        if (finder.matches(j.id) || finder.matches(j.clientId.value_or(QString()))) matched.push_back(j);
     if (finder.isActive()) {
         const std::optional<QSet<QString>> found = finder.results();
-        std::vector<Json> kept;
-        for (const Json& j : matched) {
-            const QString client = textAt(j, "client_id");
-            if (found->contains(textAt(j, "id")) || (!client.isEmpty() && found->contains(client))) kept.push_back(j);
+        std::vector<Job> kept;
+        for (const Job& j : matched) {
+            const QString client = j.clientId.value_or(QString());
+            if (found->contains(j.id) || (!client.isEmpty() && found->contains(client))) kept.push_back(j);
         }
         matched = std::move(kept);
     }
@@ -352,14 +372,15 @@ bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) 
         addNote(column, content, QStringLiteral("search_off"), tx("invoices.no_jobs_hint"), tx("common.no_results"));
         return false;
     }
-    for (const Json& j : shown_)
+    for (const Job& j : shown_)
         addRow(column, new JobPickerEntry(
-                           j, [this, j] { detach(openJob(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
+                           cardMap(j), [this, j] { detach(openJob(j), this, QStringLiteral("InvoiceJobSelection")); },
+                           content));
     return true;
 }
 
-QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Json job) {
-    const QString id = textAt(job, "id");
+QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Job picked) {
+    const QString id = picked.id;
     if (id.isEmpty()) co_return;
     QPointer<InvoiceJobSelectionScreen> self(this);
     try {
@@ -375,6 +396,7 @@ QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Json job) {
         if (!self || closed()) co_return;
     }
     // The list holds the jobs in their list form; the invoice is made from the whole job.
+    Json job = picked.toMap();
     try {
         QCoro::Task<Json> reading = deps_.jobs.wholeJobMap(job);
         job = co_await std::move(reading);

@@ -31,12 +31,13 @@ class TableWatch;
 QString jobTitleOrUntitled(const Json& job);
 // The client, vehicle and property texts that are not empty, joined by " · ".
 QString jobPickerSubtitle(const Json& job);
-// The jobs an invoice may still be made from, as job maps, newest first: the invoice gate
-// (no refunded or cancelled job) and no document of any kind naming the job.
-std::vector<Json> invoiceableJobs(const std::vector<Job>& jobs, const QSet<QString>& documentedJobIds);
-// "recent" (created_at, newest first), "az", "za" (title label, lower-cased), "client"
+// The jobs an invoice may still be made from, in their list form, newest first (by the
+// created_at of their maps): the invoice gate (no refunded or cancelled job) and no document
+// of any kind naming the job.
+std::vector<Job> invoiceableJobs(std::vector<Job> jobs, const QSet<QString>& documentedJobIds);
+// "recent" (created_at text, newest first), "az", "za" (title label, lower-cased), "client"
 // (client name by code units, missing ones first); stable.
-std::vector<Json> sortJobsForInvoice(std::vector<Json> jobs, const QString& sort);
+std::vector<Job> sortJobsForInvoice(std::vector<Job> jobs, const QString& sort);
 
 class CastShadow;
 
@@ -100,11 +101,11 @@ public:
     ~InvoiceJobSelectionScreen() override;
 
     QCoro::Task<void> loadJobs();
-    QCoro::Task<void> openJob(Json job);
+    // Opens the form with the job's map read whole.
+    QCoro::Task<void> openJob(Job job);
 
-    const std::vector<Json>& jobs() const { return jobs_; }
-    // The jobs as shown now (filtered, sorted, ranked).
-    const std::vector<Json>& shown() const { return shown_; }
+    // The jobs as shown now (filtered, sorted, ranked), with the client names the page filled in.
+    const std::vector<Job>& shown() const { return shown_; }
     QList<JobPickerEntry*> entriesForTest() const;
 
     // Pushes the page on the router; completes with true when an invoice was made from it.
@@ -118,8 +119,9 @@ protected:
 private:
     Deps deps_;
     int requests_ = 0;
-    std::vector<Json> jobs_;
-    std::vector<Json> shown_;
+    // Kept as records: a map is only built for a card shown or the job picked.
+    std::vector<Job> jobs_;
+    std::vector<Job> shown_;
     std::unique_ptr<TableWatch> watch_;
 };
 
