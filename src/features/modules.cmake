@@ -36,7 +36,7 @@ qw_feature_module(invoices USES clients documents expenses forms framework inven
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
 qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(payment_collection USES documents invoices jobs payments records)
-qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
+qw_feature_module(pos USES attachments documents framework inventory invoices jobs lists onboarding
   payment_collection payments records)
 qw_feature_module(quick_add USES clients forms invoices jobs lists payment_collection payments properties
   records vehicles)

@@ -123,6 +123,32 @@ TEST(RecordPickers, AKindWithoutAPickBodyGivesAnEmptyPage) {
     EXPECT_FALSE(picked);
 }
 
+TEST(RecordPickers, APickPaneIsBuiltForItsKindAloneAndClosesThroughTheCaller) {
+    const auto restore = qScopeGuard([] { registerFeatureHooks(); });
+    std::vector<QString> built;
+    setRecordPickPane(RecordPickKind::client,
+                      [&built](std::function<void(std::optional<QVariantMap>)> close, RecordPickArgs args) -> QWidget* {
+                          built.push_back(args.clientId.value_or(QStringLiteral("-")));
+                          close(QVariantMap{{QStringLiteral("id"), QStringLiteral("c9")}});
+                          return new QLabel;
+                      });
+    setRecordPickPane(RecordPickKind::vehicle, nullptr);
+    std::vector<std::optional<QVariantMap>> closed;
+    const auto close = [&closed](std::optional<QVariantMap> result) { closed.push_back(std::move(result)); };
+    RecordPickArgs args;
+    args.clientId = QStringLiteral("c1");
+
+    std::unique_ptr<QWidget> none(recordPickPane(RecordPickKind::vehicle, close, args));
+    std::unique_ptr<QWidget> client(recordPickPane(RecordPickKind::client, close, args));
+
+    ASSERT_TRUE(none) << "the host still has a widget to show";
+    EXPECT_FALSE(qobject_cast<QLabel*>(none.get())) << "another kind's pane is not built instead";
+    EXPECT_TRUE(qobject_cast<QLabel*>(client.get()));
+    EXPECT_EQ(built, std::vector<QString>{QStringLiteral("c1")});
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]->value(QStringLiteral("id")).toString(), QStringLiteral("c9"));
+}
+
 class RecordPickersWiringTest : public FeaturesTest {};
 
 TEST_F(RecordPickersWiringTest, TheWiringPushesTheOwningModulesPageForEveryKind) {

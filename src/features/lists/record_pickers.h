@@ -43,4 +43,14 @@ void setRecordPickBody(RecordPickKind kind, RecordPickBody body);
 QWidget* recordPickBody(RecordPickKind kind, QuickAddFlow* flow, std::function<void(const QVariantMap&)> onPick,
                         RecordPickArgs args = {});
 
+// The picker as a widget in a host of the caller's own (a sheet over a sheet, under which a pushed
+// page would stay hidden): `close` takes the picked record's map, or none when it is left. The
+// client pane takes a pointer to the caller's ClientRepo as its repository; its search keeps it.
+using RecordPickPane = std::function<QWidget*(std::function<void(std::optional<QVariantMap>)> close, RecordPickArgs)>;
+
+void setRecordPickPane(RecordPickKind kind, RecordPickPane pane);
+// The pane of `kind`; an empty widget, and a log line, when no pane of that kind is registered.
+QWidget* recordPickPane(RecordPickKind kind, std::function<void(std::optional<QVariantMap>)> close,
+                        RecordPickArgs args = {});
+
 }  // namespace qw

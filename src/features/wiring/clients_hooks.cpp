@@ -41,6 +41,21 @@ void wireClientsHooks() {
                 },
                 repo);
         });
+    // The counter's checkout picks its customer in a sheet of its own.
+    setRecordPickPane(RecordPickKind::client,
+                      [](std::function<void(std::optional<QVariantMap>)> close, RecordPickArgs args) -> QWidget* {
+                          ClientSelectionScreen::Deps d;
+                          if (ClientRepo* const* repo = std::any_cast<ClientRepo*>(&args.repo); repo && *repo) {
+                              d.repo = **repo;
+                              PickerSearchScope scope;
+                              scope.clients = *repo;
+                              d.scope = scope;
+                          }
+                          d.close = close;
+                          auto* picker = new ClientSelectionScreen(d);
+                          picker->setOnBack([close] { close(std::nullopt); });
+                          return picker;
+                      });
 }
 
 }  // namespace qw::wiring
