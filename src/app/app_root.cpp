@@ -38,6 +38,7 @@
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
 #include "features/form_links/form_links_screen.h"
+#include "features/framework/record_form_screen.h"
 #include "features/framework/spark_field_registry.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
@@ -380,8 +381,8 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         QCoro::Task<std::optional<QVariantMap>> pick = SelectStockPage::open(*router, false);
         co_return co_await std::move(pick);
     });
-    // The vehicle form's owner comes from the client picker of this window.
-    setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
+    // The vehicle and property forms' owner comes from the client picker of this window.
+    setRecordOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
         if (!router) co_return std::nullopt;
         QCoro::Task<std::optional<QVariantMap>> pick = ClientSelectionScreen::open(*router);
         co_return co_await std::move(pick);

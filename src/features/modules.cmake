@@ -26,8 +26,7 @@ qw_feature_module(vault USES attachments forms framework lists onboarding record
 qw_feature_module(vehicle_keys USES attachments records)
 qw_feature_module(vehicles USES attachments clients forms framework lists onboarding records sync todos
   vehicle_keys)
-qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos
-  vehicles)
+qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos)
 qw_feature_module(form_links USES clients lists onboarding properties records vehicles)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory lists onboarding payments
@@ -37,7 +36,7 @@ qw_feature_module(invoices USES clients documents expenses forms framework inven
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
 qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(payment_collection USES documents invoices jobs payments records)
-qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
+qw_feature_module(pos USES attachments documents framework inventory invoices jobs lists onboarding
   payment_collection payments records)
 qw_feature_module(quick_add USES clients forms invoices jobs lists payment_collection payments properties
   records vehicles)

@@ -1,7 +1,7 @@
 // Which copy of an issued document to print: each row answers, dismissing
 // answers nothing (and the caller prints nothing).
 #include "core/translations.h"
-#include "features/invoices/document_copy_sheet.h"
+#include "features/framework/document_copy_sheet.h"
 #include "ui/bottom_sheet.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/ui_test_support.h"

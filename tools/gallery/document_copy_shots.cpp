@@ -1,6 +1,6 @@
 // The question which copy of a paid receipt to print again.
 #include "core/async.h"
-#include "features/invoices/document_copy_sheet.h"
+#include "features/framework/document_copy_sheet.h"
 #include "gallery_shots.h"
 
 namespace {

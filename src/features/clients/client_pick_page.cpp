@@ -47,11 +47,6 @@ protected:
     }
 };
 
-ClientRef clientRefOfSaved(const QVariantMap& saved) {
-    const QVariant name = saved.value(QStringLiteral("name"));
-    return ClientRef{saved.value(QStringLiteral("id")).toString(), name.isNull() ? QString() : name.toString()};
-}
-
 // The full client form opened from the picker's quick sheet: a client saved there is picked
 // too, instead of closing the host's flow with a client's map.
 QCoro::Task<std::optional<QVariantMap>> openFullClientFormAndPick(QuickFormMemory* memory,
@@ -60,7 +55,7 @@ QCoro::Task<std::optional<QVariantMap>> openFullClientFormAndPick(QuickFormMemor
     if (!router) co_return std::nullopt;
     QCoro::Task<std::optional<QVariantMap>> open = AddClientScreen::open(*router, std::nullopt, memory);
     const std::optional<QVariantMap> saved = co_await std::move(open);
-    if (saved && onPick) onPick(clientRefOfSaved(*saved));
+    if (saved && onPick) onPick(clientRefOf(*saved));
     co_return saved;
 }
 
@@ -204,7 +199,7 @@ QWidget* clientPickerBody(QuickAddFlow* flow, std::function<void(const ClientRef
             return openFullClientFormAndPick(memory, onPick);
         };
         state->onSaved = [onPick](const QVariantMap& saved) {
-            if (onPick) onPick(clientRefOfSaved(saved));
+            if (onPick) onPick(clientRefOf(saved));
         };
         f->push(quickAddClientSheet(state));
     });

@@ -17,6 +17,12 @@
 
 namespace qw {
 
+// Set by the program once its window's router is up, long after start.
+static RecordOwnerPicker ownerPicker;
+
+void setRecordOwnerPicker(RecordOwnerPicker picker) { ownerPicker = std::move(picker); }
+RecordOwnerPicker recordOwnerPicker() { return ownerPicker; }
+
 RecordFormState::RecordFormState(const QString& objectName, std::optional<QString> recordId, AppRouter* router,
                                  std::function<void(std::optional<QVariantMap>)> close, QWidget* parent)
     : QWidget(parent), recordId_(std::move(recordId)), router_(router), close_(std::move(close)) {

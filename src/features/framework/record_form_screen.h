@@ -29,6 +29,12 @@ class FormTextField;
 class SpinnerView;
 class TimerSource;
 
+// The client pick a record form uses for its owner when its deps give none: the picked client's
+// {"id", "name"}, or none. Unset until the program sets it (its client selection screen).
+using RecordOwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
+void setRecordOwnerPicker(RecordOwnerPicker picker);
+RecordOwnerPicker recordOwnerPicker();
+
 class RecordFormState : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 // The two questions of a refund: the method the money goes back by, and which lines (stock
 // items or sale lines) come back in which whole quantities, optionally with a reason.
 #include "core/job.h"
+#include "features/framework/refund_questions.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -41,12 +42,6 @@ struct RefundLinesOptions {
     // The restock sheet of a job refund, and the counter refund of a sale.
     static RefundLinesOptions restock();
     static RefundLinesOptions counterSale();
-};
-
-// The answer of the lines sheet: the chosen quantities, and the reason when asked.
-struct RefundLinesResult {
-    QMap<QString, qint64> quantities;
-    std::optional<QString> reason;
 };
 
 class RefundLinesSheet : public QWidget {

@@ -8,12 +8,12 @@
 #include "core/log.h"
 #include "core/stored_file_name.h"
 #include "core/translations.h"
-#include "features/clients/client_pick_page.h"
 #include "features/forms/quick_form_controls.h"
 #include "features/forms/quick_record_sheet.h"
 #include "features/jobs/asset_picker.h"
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
+#include "features/lists/record_pickers.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
 #include "features/records/job_row.h"
@@ -528,12 +528,14 @@ QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick ki
         const auto onPick = picks.client;
         QPointer<QuickAddFlow> f(flow);
         page.body = [f, clients, onPick]() -> QWidget* {
-            return clientPickerBody(
-                f,
-                [onPick](const ClientRef& c) {
-                    if (onPick) onPick(c);
+            RecordPickArgs args;
+            args.repo = clients;
+            return recordPickBody(
+                RecordPickKind::client, f,
+                [onPick](const QVariantMap& c) {
+                    if (onPick) onPick(clientRefOf(c));
                 },
-                clients);
+                std::move(args));
         };
         return page;
     }

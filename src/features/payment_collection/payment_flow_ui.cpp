@@ -1,8 +1,9 @@
 #include "features/payment_collection/payment_flow_ui.h"
 
 #include "core/async.h"
+#include "core/json.h"
+#include "core/log.h"
 #include "core/translations.h"
-#include "features/invoices/quick_invoice_pages.h"
 #include "features/payments/payment_rules.h"
 #include "features/payments/payment_sheets.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
@@ -14,6 +15,11 @@
 namespace qw {
 
 namespace {
+
+JobInvoiceFlow& jobInvoiceFlow() {
+    static JobInvoiceFlow flow;
+    return flow;
+}
 
 PaymentFlowUi withDefaults(PaymentFlowUi ui) {
     if (!ui.root) ui.root = [] { return rootNavigatorKey().currentContext(); };
@@ -48,16 +54,22 @@ PaymentFlowUi withDefaults(PaymentFlowUi ui) {
                 detach(router->push(location), router, QStringLiteral("PaymentFlowUi"));
         };
     if (!ui.createInvoice)
-        // The quick invoice sheet over the screen, not the full form: the user stays where the
-        // payment was taken.
+        // Read when asked: the wiring sets it after this default is first made.
         ui.createInvoice = [](QWidget* root, Json job) -> QCoro::Task<void> {
-            QCoro::Task<void> shown = showCreateInvoiceFlow(root, std::move(job));
+            const JobInvoiceFlow flow = jobInvoiceFlow();
+            if (!flow) {
+                debugLog(QStringLiteral("[PaymentFlowUi] no invoice flow for a job"));
+                co_return;
+            }
+            QCoro::Task<void> shown = flow(root, std::move(job));
             co_await std::move(shown);
         };
     return ui;
 }
 
 }  // namespace
+
+void setJobInvoiceFlow(JobInvoiceFlow flow) { jobInvoiceFlow() = std::move(flow); }
 
 PaymentQuestion paymentQuestion(const QString& titleKey, const QString& messageKey, const QString& confirmKey,
                                 bool showCancel) {

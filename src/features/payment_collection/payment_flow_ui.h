@@ -56,4 +56,9 @@ struct PaymentFlowUi {
     static void reset() { setInstance({}); }
 };
 
+// The program's invoice creation for a job, the default of `createInvoice`; the invoices module's
+// wiring sets it at start.
+using JobInvoiceFlow = std::function<QCoro::Task<void>(QWidget* root, Json job)>;
+void setJobInvoiceFlow(JobInvoiceFlow flow);
+
 }  // namespace qw

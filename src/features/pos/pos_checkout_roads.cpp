@@ -6,9 +6,9 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/clients/client_selection_screen.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/record_pickers.h"
 #include "features/payment_collection/payment_collection.h"
 #include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/payment_gate.h"
@@ -424,24 +424,16 @@ QCoro::Task<void> pickCustomerFlow(QPointer<PosCheckout> sheet, PosRoadDeps deps
     if (!sheet) co_return;
     auto builder = [deps](BottomSheet& host) -> QWidget* {
         QPointer<BottomSheet> h(&host);
-        ClientSelectionScreen::Deps d;
-        if (deps.clients) {
-            d.repo = *deps.clients;
-            PickerSearchScope scope;
-            scope.clients = deps.clients;
-            d.scope = scope;
-        }
-        d.close = [h](std::optional<QVariantMap> result) {
+        RecordPickArgs args;
+        if (deps.clients) args.repo = deps.clients;
+        const auto close = [h](std::optional<QVariantMap> result) {
             if (!h) return;
             if (result)
                 h->close(QVariant(*result));
             else
                 h->closeWithoutValue();
         };
-        auto* picker = new ClientSelectionScreen(d);
-        picker->setOnBack([h] {
-            if (h) h->closeWithoutValue();
-        });
+        QWidget* picker = recordPickPane(RecordPickKind::client, close, std::move(args));
         picker->setMinimumHeight(PosMetrics::clientPickerHeight);
         return picker;
     };

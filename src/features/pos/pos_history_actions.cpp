@@ -7,8 +7,8 @@
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/documents/document_pdf_files.h"
+#include "features/framework/document_copy_sheet.h"
 #include "features/inventory/inventory_repo.h"
-#include "features/invoices/document_copy_sheet.h"
 #include "features/invoices/document_rest.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
@@ -574,15 +574,14 @@ QCoro::Task<void> PosHistoryActions::refundSaleFlow(QWidget* context, Invoice do
         co_return;
     }
     QCoro::Task<std::optional<RefundLinesResult>> choosing =
-        deps_.pickSelection ? deps_.pickSelection(ctx, lines)
-                            : showRefundLinesSheet(ctx, lines, RefundLinesOptions::counterSale());
+        deps_.pickSelection ? deps_.pickSelection(ctx, lines) : askCounterSaleRefund(ctx, lines);
     const std::optional<RefundLinesResult> selection = co_await std::move(choosing);
     if (!selection || !ctx) co_return;
     QMap<QString, qint64> restock;
     const QList<JobUsedItem> stockLines = refundRestockLines(lines, selection->quantities);
     if (!stockLines.isEmpty()) {
         QCoro::Task<std::optional<QMap<QString, qint64>>> picking =
-            deps_.pickRestock ? deps_.pickRestock(ctx, stockLines) : pickRefundLines(ctx, stockLines);
+            deps_.pickRestock ? deps_.pickRestock(ctx, stockLines) : askRefundRestock(ctx, stockLines);
         const std::optional<QMap<QString, qint64>> back = co_await std::move(picking);
         if (!back || !ctx) co_return;
         restock = *back;
@@ -601,7 +600,7 @@ QCoro::Task<void> PosHistoryActions::refundSaleFlow(QWidget* context, Invoice do
     if (!ctx) co_return;
     QCoro::Task<std::optional<QString>> pickingMethod = deps_.pickMethod
                                                             ? deps_.pickMethod(ctx, document.paymentMethod, note)
-                                                            : pickRefundMethod(ctx, document.paymentMethod, note);
+                                                            : askRefundMethod(ctx, document.paymentMethod, note);
     const std::optional<QString> method = co_await std::move(pickingMethod);
     if (!method || !ctx) co_return;
     auto result = std::make_shared<PosSaleResult>();

@@ -4,7 +4,7 @@
 // has an invoice), then the chosen action's flow. Each flow asks in a sheet, calls one
 // operation of the sale service and reports in a toast; it never writes documents, stock
 // or payments itself. A second tap on a document whose action still runs does nothing.
-#include "features/invoices/refund_sheets.h"
+#include "features/framework/refund_questions.h"
 #include "features/pos/pos_history.h"
 #include "features/records/invoice.h"
 #include "ui/toast.h"

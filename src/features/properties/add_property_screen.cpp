@@ -15,10 +15,9 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/records/record_titles.h"
-#include "features/vehicles/add_vehicle_screen.h"
-#include "features/vehicles/vehicle_form_actions.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
+#include "platform/picked_file_check.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -545,7 +544,7 @@ void PropertyFormState::removeAttachment(FormAttachmentStrip::Kind kind, int ind
 QCoro::Task<void> PropertyFormState::pickOwner() {
     if (QWidget* f = focusWidget()) f->clearFocus();
     QPointer<PropertyFormState> self(this);
-    const PropertyOwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : PropertyOwnerPicker(vehicleOwnerPicker());
+    const PropertyOwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : recordOwnerPicker();
     if (!picker) co_return;
     try {
         QCoro::Task<std::optional<QVariantMap>> pick = picker(this);
@@ -562,7 +561,7 @@ QCoro::Task<void> PropertyFormState::pickOwner() {
 
 QCoro::Task<void> PropertyFormState::pickImages() {
     QPointer<PropertyFormState> self(this);
-    QCoro::Task<std::optional<PickedPhotos>> pick = pickPhotos(kMaxPickedPhotoBytes);
+    QCoro::Task<std::optional<PickedPhotos>> pick = pickPhotos(kMaxPickedImageBytes);
     const std::optional<PickedPhotos> done = co_await std::move(pick);
     if (!done || !self) co_return;
     addPhotos(done->images);

@@ -33,12 +33,12 @@ class FormTextField;
 class SettingFeed;
 class TimerSource;
 
-using PropertyOwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
+using PropertyOwnerPicker = RecordOwnerPicker;
 
 struct PropertyFormDeps {
     PropertyRepo repo = PropertyRepo::instance();
-    // The owner chosen on the client selection page: {"id", "name"}, or none; the vehicle
-    // form's client pick when unset.
+    // The owner chosen on the client selection page: {"id", "name"}, or none; the record
+    // forms' client pick when unset.
     PropertyOwnerPicker pickOwner;
     // The remembered input of the quick form that opened a new-property form, or none.
     QuickFormMemory* memory = nullptr;

@@ -6,9 +6,9 @@
 #include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
-#include "features/clients/client_pick_page.h"
 #include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/lists/record_pickers.h"
 #include "features/properties/property_save.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -166,7 +166,9 @@ QuickSheetLook propertySheetLook() {
             QStringLiteral("Quick property create error: "),
             QStringLiteral("QuickProperty"),
             [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
-                return clientPickerBody(flow, std::move(onPick));
+                return recordPickBody(RecordPickKind::client, flow, [onPick](const QVariantMap& c) {
+                    if (onPick) onPick(clientRefOf(c));
+                });
             }};
 }
 }  // namespace

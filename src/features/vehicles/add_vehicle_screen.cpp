@@ -41,11 +41,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-OwnerPicker& ownerPickerSlot() {
-    static OwnerPicker picker;
-    return picker;
-}
-
 // Extensions "vehicles.add_file" refuses: photos come in through "vehicles.add_image".
 bool isPhotoExtension(const QString& ext) {
     static const QStringList photos = {"jpg", "jpeg", "png", "heic", "heif", "webp",
@@ -54,9 +49,6 @@ bool isPhotoExtension(const QString& ext) {
 }
 
 }  // namespace
-
-void setVehicleOwnerPicker(OwnerPicker picker) { ownerPickerSlot() = std::move(picker); }
-OwnerPicker vehicleOwnerPicker() { return ownerPickerSlot(); }
 
 // ---------------------------------------------------------------------------
 
@@ -455,7 +447,7 @@ QCoro::Task<void> VehicleFormState::pickMainPhoto() {
 QCoro::Task<void> VehicleFormState::pickOwner() {
     if (QWidget* f = focusWidget()) f->clearFocus();
     QPointer<VehicleFormState> self(this);
-    const OwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : vehicleOwnerPicker();
+    const RecordOwnerPicker picker = deps_.pickOwner ? deps_.pickOwner : recordOwnerPicker();
     if (!picker) co_return;
     QCoro::Task<std::optional<QVariantMap>> pick = picker(this);
     const std::optional<QVariantMap> chosen = co_await std::move(pick);

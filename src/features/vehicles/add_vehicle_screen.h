@@ -194,10 +194,4 @@ public:
                                                         VehicleRepo repo = VehicleRepo::instance());
 };
 
-// The client pick the vehicle form uses for its owner; a plain search page of the user's
-// clients until another is set (the client selection screen).
-using OwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
-void setVehicleOwnerPicker(OwnerPicker picker);
-OwnerPicker vehicleOwnerPicker();
-
 }  // namespace qw

@@ -8,9 +8,9 @@
 #include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
-#include "features/clients/client_pick_page.h"
 #include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/lists/record_pickers.h"
 #include "features/records/vin_rules.h"
 #include "features/vehicle_keys/vehicle_key_helper_sheet.h"
 #include "features/vehicles/vehicle_save.h"
@@ -273,7 +273,9 @@ QuickSheetLook vehicleSheetLook() {
             QStringLiteral("Quick vehicle create error: "),
             QStringLiteral("QuickVehicle"),
             [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
-                return clientPickerBody(flow, std::move(onPick));
+                return recordPickBody(RecordPickKind::client, flow, [onPick](const QVariantMap& c) {
+                    if (onPick) onPick(clientRefOf(c));
+                });
             }};
 }
 }  // namespace

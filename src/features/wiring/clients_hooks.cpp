@@ -1,5 +1,6 @@
 #include "features/clients/client_cross_search.h"
 #include "features/clients/client_document_email.h"
+#include "features/clients/client_pick_page.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/form_links/form_links_screen.h"
 #include "features/invoices/client_email_doc_selection.h"
@@ -27,6 +28,34 @@ void wireClientsHooks() {
     // The job form and the client-bound form links pick a client.
     setRecordPicker(RecordPickKind::client,
                     [](AppRouter& router, RecordPickArgs) { return ClientSelectionScreen::open(router); });
+    // The quick-add sheets pick a client on a page of their flow.
+    setRecordPickBody(
+        RecordPickKind::client,
+        [](QuickAddFlow* flow, std::function<void(const QVariantMap&)> onPick, RecordPickArgs args) -> QWidget* {
+            const ClientRepo repo =
+                args.repo.has_value() ? std::any_cast<ClientRepo>(args.repo) : ClientRepo::instance();
+            return clientPickerBody(
+                flow,
+                [onPick](const ClientRef& c) {
+                    if (onPick) onPick({{QStringLiteral("id"), c.id}, {QStringLiteral("name"), c.name}});
+                },
+                repo);
+        });
+    // The counter's checkout picks its customer in a sheet of its own.
+    setRecordPickPane(RecordPickKind::client,
+                      [](std::function<void(std::optional<QVariantMap>)> close, RecordPickArgs args) -> QWidget* {
+                          ClientSelectionScreen::Deps d;
+                          if (ClientRepo* const* repo = std::any_cast<ClientRepo*>(&args.repo); repo && *repo) {
+                              d.repo = **repo;
+                              PickerSearchScope scope;
+                              scope.clients = *repo;
+                              d.scope = scope;
+                          }
+                          d.close = close;
+                          auto* picker = new ClientSelectionScreen(d);
+                          picker->setOnBack([close] { close(std::nullopt); });
+                          return picker;
+                      });
 }
 
 }  // namespace qw::wiring

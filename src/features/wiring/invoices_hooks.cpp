@@ -1,5 +1,8 @@
 #include "features/invoices/invoice_payment_hooks.h"
+#include "features/invoices/quick_invoice_pages.h"
+#include "features/invoices/refund_sheets.h"
 #include "features/payment_collection/payment_collection.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/wiring/module_hooks.h"
 
 namespace qw::wiring {
@@ -12,6 +15,16 @@ void wireInvoicesHooks() {
         QCoro::Task<void> recording =
             collection.recordManualPayment(std::move(currency), std::move(jobId), method, amount, std::move(note));
         co_await std::move(recording);
+    });
+    // After a payment the quick invoice sheet opens over the screen, not the full form: the user
+    // stays where the payment was taken.
+    // A counter sale's refund asks through the invoices' refund sheets.
+    setRefundQuestions({pickRefundMethod, pickRefundLines, [](QWidget* context, QList<JobUsedItem> lines) {
+                            return showRefundLinesSheet(context, std::move(lines), RefundLinesOptions::counterSale());
+                        }});
+    setJobInvoiceFlow([](QWidget* root, Json job) -> QCoro::Task<void> {
+        QCoro::Task<void> shown = showCreateInvoiceFlow(root, std::move(job));
+        co_await std::move(shown);
     });
 }
 

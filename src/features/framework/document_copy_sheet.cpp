@@ -1,4 +1,4 @@
-#include "features/invoices/document_copy_sheet.h"
+#include "features/framework/document_copy_sheet.h"
 
 #include "core/translations.h"
 #include "ui/bottom_sheet.h"
