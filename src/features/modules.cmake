@@ -20,13 +20,13 @@ qw_feature_module(inbound USES attachments expenses forms framework inventory li
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
 qw_feature_module(clients USES forms framework lists onboarding records reports sync todos)
 qw_feature_module(dashboard USES onboarding records reports)
+qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos)
 qw_feature_module(tv USES onboarding records sync)
 qw_feature_module(updates)
 qw_feature_module(vault USES attachments forms framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 qw_feature_module(vehicles USES attachments clients forms framework lists onboarding records sync todos
   vehicle_keys)
-qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos)
 qw_feature_module(form_links USES clients lists onboarding properties records vehicles)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory lists onboarding payments
