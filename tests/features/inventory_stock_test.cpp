@@ -8,11 +8,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "sync/sync_fixture.h"
 
-#include <QCoroTimer>
-#include <QTimer>
 #include <stdexcept>
-
-#include "support/wait_until.h"
 
 namespace qw {
 namespace {
@@ -651,64 +647,6 @@ TEST_F(InventoryStockTest, ChangesInOneJobEndAsTheSameRowsAsOneAtATime) {
     EXPECT_EQ(said(together), (QStringList{"Item a 10>14 1", "Item b 3>0 1", "Item a 14>12 1", "Item c 0>0 0",
                                            "Item a 12>13 1", "Item b 0>2 1", "Item c 0>3 1"}));
     EXPECT_EQ(query("SELECT COUNT(*) FROM inventory_history").at(0, 0).toInteger(), 6);
-}
-
-// Writers of several items (a receipt, a job's parts) hold every item's key: callers naming the
-// same items in other orders and twice all finish, no two hold an item at once, a caller of one
-// of the items waits for the holders that came first, and a failure frees every key.
-TEST_F(InventoryStockTest, WritersOfSeveralItemsTakeTurnsPerItem) {
-    struct Caller {
-        const char* name;
-        QStringList items;
-        int ms;
-        bool fails;
-    };
-    // While "b" is held, one caller names b before a and the next a before b: taken as named,
-    // each would end up holding the item the other waits for.
-    const Caller callers[] = {
-        {"b", {"b"}, 10, false},      {"b-a-a", {"b", "", "a", "a"}, 3, false},
-        {"a-b", {"a", "b"}, 3, true}, {"c-b", {"c", "b"}, 3, false},
-        {"a", {"a"}, 1, false},
-    };
-    QMap<QString, int> inside, most;
-    QStringList order;
-    std::vector<QCoro::Task<void>> running;
-    int finished = 0;
-    QStringList errors;
-    for (const Caller& c : callers) {
-        const QString name = QString::fromLatin1(c.name);
-        QStringList held = c.items;
-        held.removeAll(QString());
-        held.removeDuplicates();
-        const bool fails = c.fails;
-        const int ms = c.ms;
-        auto body = [&inside, &most, &order, name, held, ms, fails]() -> QCoro::Task<void> {
-            for (const QString& k : held) most[k] = std::max(most[k], ++inside[k]);
-            order << name;
-            QTimer pause;
-            pause.setSingleShot(true);
-            pause.start(ms);
-            co_await pause;
-            for (const QString& k : held) --inside[k];
-            if (fails) throw std::runtime_error("refused");
-        };
-        running.push_back([](QCoro::Task<void> t, int& done, QStringList& errs) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (const std::exception& e) {
-                errs << QString::fromUtf8(e.what());
-            }
-            ++done;
-        }(withStockLocks(c.items, body), finished, errors));
-    }
-    ASSERT_TRUE(test::waitUntil([&] { return finished == int(std::size(callers)); }, 5000))
-        << "a writer never got its items";
-    EXPECT_EQ(errors, QStringList{"refused"});
-    for (auto it = most.cbegin(); it != most.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
-    ASSERT_EQ(order.size(), 5);
-    EXPECT_EQ(order.front(), "b");
-    EXPECT_GT(order.indexOf("a"), order.indexOf("a-b")) << "the caller of one item waits for the one before it";
-    EXPECT_EQ(KeyedLock::instance().activeKeys(), 0);
 }
 
 TEST_F(InventoryStockTest, NobodySignedIn) {

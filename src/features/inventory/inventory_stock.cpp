@@ -173,33 +173,11 @@ QString stockMoveOpId(const QString& jobOpId, const QString& itemId, bool remova
     return QUuid::createUuidV5(QUuid(jobOpId), name).toString(QUuid::WithoutBraces);
 }
 
-namespace {
-
-// Holds keys[from], then the next, and so on; runs `body` holding all of them.
-QCoro::Task<void> holdInTurn(std::shared_ptr<const QStringList> keys, qsizetype from,
-                             std::function<QCoro::Task<void>()> body) {
-    if (from == keys->size()) {
-        QCoro::Task<void> bare = body();
-        co_await std::move(bare);
-        co_return;
-    }
-    const QString key = (*keys)[from];
-    QCoro::Task<void> held = KeyedLock::instance().run<void>(
-        key, [keys = std::move(keys), from, body = std::move(body)]() { return holdInTurn(keys, from + 1, body); });
-    co_await std::move(held);
-}
-
-}  // namespace
-
 QCoro::Task<void> withStockLocks(QStringList itemIds, std::function<QCoro::Task<void>()> body) {
     QStringList keys;
     for (const QString& id : itemIds)
         if (!id.isEmpty()) keys << inventoryLockKey(id);
-    // The order KeyedLock::runAll takes them in (sorted, each once), sorted here once: runAll
-    // sorts the rest again at every key, which kept a receipt of 500 lines waiting for its locks.
-    keys.sort();
-    keys.removeDuplicates();
-    QCoro::Task<void> held = holdInTurn(std::make_shared<const QStringList>(std::move(keys)), 0, std::move(body));
+    QCoro::Task<void> held = KeyedLock::instance().runAll(keys, std::move(body));
     co_await std::move(held);
 }
 
