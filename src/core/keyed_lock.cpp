@@ -7,17 +7,32 @@ KeyedLock& KeyedLock::instance() {
     return lock;
 }
 
-QCoro::Task<void> KeyedLock::runAll(QStringList keys, std::function<QCoro::Task<void>()> action) {
-    keys.sort();
-    keys.removeDuplicates();
-    if (keys.isEmpty()) {
+namespace {
+
+// Holds keys[from], then the next, and so on; runs `action` holding all of them.
+QCoro::Task<void> holdInTurn(KeyedLock* lock, std::shared_ptr<const QStringList> keys, qsizetype from,
+                             std::function<QCoro::Task<void>()> action) {
+    if (from == keys->size()) {
         QCoro::Task<void> bare = action();
         co_await std::move(bare);
         co_return;
     }
-    const QString first = keys.takeFirst();
-    KeyedLock* self = this;
-    QCoro::Task<void> held = run<void>(first, [self, keys, action]() { return self->runAll(keys, action); });
+    const QString key = (*keys)[from];
+    QCoro::Task<void> held = lock->run<void>(key, [lock, keys = std::move(keys), from, action = std::move(action)]() {
+        return holdInTurn(lock, keys, from + 1, action);
+    });
+    co_await std::move(held);
+}
+
+}  // namespace
+
+QCoro::Task<void> KeyedLock::runAll(QStringList keys, std::function<QCoro::Task<void>()> action) {
+    // Sorted once: sorting the rest again at every key taken kept a holder of hundreds of keys
+    // (a receipt's stock items) waiting for them.
+    keys.sort();
+    keys.removeDuplicates();
+    QCoro::Task<void> held =
+        holdInTurn(this, std::make_shared<const QStringList>(std::move(keys)), 0, std::move(action));
     co_await std::move(held);
 }
 

@@ -4,7 +4,9 @@
 #include "core/timestamps.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace qw {
 
@@ -466,73 +468,174 @@ QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& inco
 
 namespace {
 
-// Stores one queued change on `c`, merged into a waiting row where the queue's rules allow.
-// The caller holds the savepoint that keeps the look-up and the write together.
-qint64 storeCoalesced(SqlConnection& c, ColumnMap cols, const QSet<qint64>& inFlight) {
-    const QString table = cols.value(u"table_name").toText();
-    const QString recordId = cols.value(u"record_id").toText();
-    const QString operation = cols.value(u"operation").toText();
-    if (operation == QLatin1String("DELETE")) {
-        const SqlResult inserts = c.select(
-            QString::fromLatin1("SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
-            {table, recordId, QString::fromLatin1("INSERT")});
-        if (!inserts.isEmpty()) {
-            // The files the dropped edits would have removed go with the record.
-            const SqlResult edits =
-                c.select(QString::fromLatin1("SELECT payload FROM sync_queue WHERE table_name = ? AND record_id = ? "
-                                             "AND operation IN (?, ?) ORDER BY id"),
-                         {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
-            Json dropped = Json::array();
-            for (int i = 0; i < edits.rowCount(); ++i)
-                if (const std::optional<Json> edit = decodeObject(edits.at(i, 0).toText()))
-                    dropped = joinedTexts(dropped, memberOr(*edit, kDroppedFilesKey));
-            std::optional<Json> removal = decodeObject(cols.value(u"payload").toText());
-            if (removal && !dropped.empty()) {
-                (*removal)["storage_urls"] = joinedTexts(memberOr(*removal, "storage_urls"), dropped);
-                cols.insert(QStringLiteral("payload"), encode(*removal));
-            }
-            c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
-                                          "operation IN (?, ?)"),
-                      {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
-        }
-    } else if (operation == QLatin1String("UPDATE")) {
-        const SqlResult pending =
-            c.select(QString::fromLatin1("SELECT id, payload, op_id FROM sync_queue WHERE table_name = ? AND "
-                                         "record_id = ? AND operation = ? AND retry_count = 0"),
-                     {table, recordId, QString::fromLatin1("UPDATE")});
-        for (int i = 0; i < pending.rowCount(); ++i) {
-            const qint64 id = pending.at(i, 0).toInteger();
-            if (inFlight.contains(id)) continue;
-            const QString merged =
-                SyncDao::mergeUpdatePayloads(pending.at(i, 1).toText(), cols.value(u"payload").toText(), table);
-            const SqlValue* entryOpId = cols.find(u"op_id");
-            const SqlValue opId = (entryOpId && !entryOpId->isNull()) ? *entryOpId : pending.at(i, 2);
-            c.execute(QString::fromLatin1("UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
-                      {merged, cols.value(u"created_at"), opId, id});
-            return id;
-        }
-    }
-    return c.insert(sqlgen::insertSql(QString::fromLatin1("sync_queue"), cols), sqlgen::valuesOf(cols));
-}
+const QString kUpdate = QStringLiteral("UPDATE");
+
+// A record's waiting updates as the coalescing reads them: in the order of the record index (by id).
+struct WaitingUpdate {
+    qint64 id = 0;
+    QString payload;
+    SqlValue opId;
+};
+
+using RecordKey = std::pair<QString, QString>;  // table, record id
+
+struct RecordKeyHash {
+    size_t operator()(const RecordKey& k) const { return qHash(k.first) * 31 + qHash(k.second); }
+};
 
 }  // namespace
+
+// What one job learns of the queue while it stores changes: the waiting updates of the records it
+// touched, kept up to date by its own writes (nothing else writes the queue during the job), and
+// the INSERT text of the last row shape.
+struct SyncDao::QueueStore {
+    SqlConnection& c;
+    const QSet<qint64>& inFlight;
+    std::unordered_map<RecordKey, std::vector<WaitingUpdate>, RecordKeyHash> waiting;
+    QStringList insertNames;
+    QString insertSql;
+
+    // Reads the waiting updates of every record one of `rows` updates that is not read yet: one
+    // statement per table, not one per change.
+    void preload(const std::vector<ColumnMap>& rows) {
+        std::map<QString, QStringList> wanted;
+        for (const ColumnMap& cols : rows) {
+            if (cols.value(u"operation").toText() != kUpdate) continue;
+            RecordKey key{cols.value(u"table_name").toText(), cols.value(u"record_id").toText()};
+            if (waiting.count(key)) continue;
+            wanted[key.first] << key.second;
+            waiting.emplace(std::move(key), std::vector<WaitingUpdate>());
+        }
+        for (const auto& [table, ids] : wanted) {
+            if (ids.size() == 1) {
+                readWaiting(QString::fromLatin1("SELECT id, record_id, payload, op_id FROM sync_queue WHERE table_name "
+                                                "= ? AND record_id = ? AND operation = ? AND retry_count = 0"),
+                            {table, ids.front(), kUpdate}, table);
+                continue;
+            }
+            Json list = Json::array();
+            for (const QString& id : ids) list.push_back(id.toStdString());
+            readWaiting(QString::fromLatin1("SELECT id, record_id, payload, op_id FROM sync_queue WHERE table_name = ? "
+                                            "AND record_id IN (SELECT value FROM json_each(?)) AND operation = ? AND "
+                                            "retry_count = 0"),
+                        {table, encode(list), kUpdate}, table);
+        }
+    }
+
+    void readWaiting(const QString& sql, const SqlParams& params, const QString& table) {
+        c.forEachRow(sql, params, [&](const SqlCursor& row) {
+            // In id order, as the look-up of one record reads them off its index entries.
+            std::vector<WaitingUpdate>& rows = waiting[{table, row.at(0, 1).toText()}];
+            const qint64 id = row.at(0, 0).toInteger();
+            const auto at = std::find_if(rows.begin(), rows.end(), [id](const WaitingUpdate& w) { return w.id > id; });
+            rows.insert(at, WaitingUpdate{id, row.at(0, 2).toText(), row.at(0, 3)});
+        });
+    }
+
+    qint64 insertRow(const ColumnMap& cols) {
+        bool same = insertNames.size() == cols.size();
+        for (qsizetype i = 0; same && i < insertNames.size(); ++i)
+            same = insertNames[i] == cols.entries()[size_t(i)].first;
+        if (!same) {
+            insertNames = cols.keys();
+            insertSql = sqlgen::insertSql(QString::fromLatin1("sync_queue"), cols);
+        }
+        return c.insert(insertSql, sqlgen::valuesOf(cols));
+    }
+
+    // Stores one queued change, merged into a waiting row where the queue's rules allow. The
+    // caller holds the savepoint that keeps the look-up and the write together.
+    qint64 store(ColumnMap cols) {
+        const QString table = cols.value(u"table_name").toText();
+        const QString recordId = cols.value(u"record_id").toText();
+        const QString operation = cols.value(u"operation").toText();
+        if (operation == QLatin1String("DELETE")) {
+            const SqlResult inserts =
+                c.select(QString::fromLatin1(
+                             "SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
+                         {table, recordId, QString::fromLatin1("INSERT")});
+            if (!inserts.isEmpty()) {
+                // The files the dropped edits would have removed go with the record.
+                const SqlResult edits = c.select(
+                    QString::fromLatin1("SELECT payload FROM sync_queue WHERE table_name = ? AND record_id = ? "
+                                        "AND operation IN (?, ?) ORDER BY id"),
+                    {table, recordId, QString::fromLatin1("INSERT"), kUpdate});
+                Json dropped = Json::array();
+                for (int i = 0; i < edits.rowCount(); ++i)
+                    if (const std::optional<Json> edit = decodeObject(edits.at(i, 0).toText()))
+                        dropped = joinedTexts(dropped, memberOr(*edit, kDroppedFilesKey));
+                std::optional<Json> removal = decodeObject(cols.value(u"payload").toText());
+                if (removal && !dropped.empty()) {
+                    (*removal)["storage_urls"] = joinedTexts(memberOr(*removal, "storage_urls"), dropped);
+                    cols.insert(QStringLiteral("payload"), encode(*removal));
+                }
+                c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
+                                              "operation IN (?, ?)"),
+                          {table, recordId, QString::fromLatin1("INSERT"), kUpdate});
+                if (const auto known = waiting.find({table, recordId}); known != waiting.end()) known->second.clear();
+            }
+        } else if (operation == kUpdate) {
+            auto known = waiting.find({table, recordId});
+            if (known == waiting.end()) {
+                preload({cols});
+                known = waiting.find({table, recordId});
+            }
+            for (WaitingUpdate& pending : known->second) {
+                if (inFlight.contains(pending.id)) continue;
+                const QString merged =
+                    SyncDao::mergeUpdatePayloads(pending.payload, cols.value(u"payload").toText(), table);
+                const SqlValue* entryOpId = cols.find(u"op_id");
+                const SqlValue opId = (entryOpId && !entryOpId->isNull()) ? *entryOpId : pending.opId;
+                c.execute(
+                    QString::fromLatin1("UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
+                    {merged, cols.value(u"created_at"), opId, pending.id});
+                pending.payload = merged;
+                pending.opId = opId;
+                return pending.id;
+            }
+            const qint64 id = insertRow(cols);
+            const SqlValue* retries = cols.find(u"retry_count");
+            if (!retries || retries->isNull() || retries->toInteger() == 0)
+                known->second.push_back({id, cols.value(u"payload").toText(), cols.value(u"op_id")});
+            return id;
+        }
+        return insertRow(cols);
+    }
+};
+
+SyncDao::JobQueueWriter::JobQueueWriter(SqlConnection& c, const QSet<qint64>& inFlight)
+    : store_(std::make_unique<QueueStore>(QueueStore{c, inFlight, {}, {}, {}})) {}
+
+SyncDao::JobQueueWriter::~JobQueueWriter() = default;
+
+qint64 SyncDao::JobQueueWriter::store(const SyncQueueTableCompanion& entry) {
+    ColumnMap cols = entry.toColumns();
+    RowValidation v = validateColumns(SyncQueueTable::Schema::spec(), cols, true);
+    if (!v.isEmpty()) throw InvalidRowException(entry.toString(), std::move(v));
+    const QString operation = cols.value(u"operation").toText();
+    if (operation == kUpdate || operation == QLatin1String("DELETE"))
+        return store_->c.inSavepoint([&] { return store_->store(std::move(cols)); });
+    // Nothing to look up or merge: one INSERT, which undoes itself when it fails.
+    const QSet<QString> before = store_->c.changedTables();
+    try {
+        return store_->insertRow(cols);
+    } catch (...) {
+        store_->c.restoreChangedTables(before);
+        throw;
+    }
+}
 
 QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry) {
     checkRow(syncQueue(), entry, true);
     const QSet<qint64> inFlight = *inFlight_;  // snapshot: the set lives on this thread
     // Look-up and write run as one job, so nothing slips in between them.
     auto task = executor().run([cols = entry.toColumns(), inFlight](SqlConnection& c) -> qint64 {
-        return c.inSavepoint([&] { return storeCoalesced(c, cols, inFlight); });
+        return c.inSavepoint([&] {
+            QueueStore store{c, inFlight, {}, {}, {}};
+            return store.store(cols);
+        });
     });
     co_return co_await std::move(task);
-}
-
-qint64 SyncDao::insertCoalescedOn(SqlConnection& c, const SyncQueueTableCompanion& entry,
-                                  const QSet<qint64>& inFlight) {
-    const ColumnMap cols = entry.toColumns();
-    RowValidation v = validateColumns(SyncQueueTable::Schema::spec(), cols, true);
-    if (!v.isEmpty()) throw InvalidRowException(entry.toString(), std::move(v));
-    return c.inSavepoint([&] { return storeCoalesced(c, cols, inFlight); });
 }
 
 QCoro::Task<void> SyncDao::insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries) {
@@ -546,7 +649,9 @@ QCoro::Task<void> SyncDao::insertCoalescedAll(std::vector<SyncQueueTableCompanio
     // One job and one commit for all: a later entry merges into an earlier one as if queued alone.
     auto task = executor().run([rows = std::move(rows), inFlight](SqlConnection& c) {
         c.inSavepoint([&] {
-            for (const ColumnMap& cols : rows) storeCoalesced(c, cols, inFlight);
+            QueueStore store{c, inFlight, {}, {}, {}};
+            store.preload(rows);
+            for (const ColumnMap& cols : rows) store.store(cols);
         });
         return 0;
     });

@@ -130,10 +130,22 @@ public:
     QCoro::Task<qint64> insertCoalesced(SyncQueueTableCompanion entry);
     // The same for many changes in one job and one commit, in their order: all are stored or none.
     QCoro::Task<void> insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries);
-    // insertCoalesced on the connection of a job the caller already runs (inside its
-    // transaction); `inFlight` is inFlightIds() as read on the UI thread before the job.
-    static qint64 insertCoalescedOn(SqlConnection& c, const SyncQueueTableCompanion& entry,
-                                    const QSet<qint64>& inFlight);
+    struct QueueStore;
+    // insertCoalesced, one change at a time, on the connection of a job the caller already runs
+    // (inside its transaction); `inFlight` is inFlightIds() as read on the UI thread before the
+    // job. What it reads of the queue it keeps for the job's later changes.
+    class JobQueueWriter {
+    public:
+        JobQueueWriter(SqlConnection& c, const QSet<qint64>& inFlight);
+        ~JobQueueWriter();
+        JobQueueWriter(const JobQueueWriter&) = delete;
+        JobQueueWriter& operator=(const JobQueueWriter&) = delete;
+        // Returns the id of the row that now holds the operation.
+        qint64 store(const SyncQueueTableCompanion& entry);
+
+    private:
+        std::unique_ptr<QueueStore> store_;
+    };
     // Merges a later UPDATE payload into a waiting one (JSON texts); their dropped files are joined.
     static QString mergeUpdatePayloads(const QString& pending, const QString& incoming,
                                        const std::optional<QString>& tableName = std::nullopt);

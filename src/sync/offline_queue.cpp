@@ -9,7 +9,11 @@
 #include "sync/encrypt_service.h"
 #include "sync/sync_engine.h"
 
+#include <QRandomGenerator>
 #include <QUuid>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace qw {
@@ -29,17 +33,15 @@ QCoro::Task<void> wakePush() {
     }
 }
 
-SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload, const QString& recordId,
-                                   const QString& tableName, const QString& userId, const QString& opId) {
-    if (!payload.is_object()) throw std::invalid_argument("queued payload must be a JSON object");
-    // Vault secrets are never at rest in plain text, the queue included; the push opens them.
-    const Json stored = tableName == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
+// The row of a change whose payload is already written as text.
+SyncQueueTableCompanion queueEntryOfText(const QString& operation, const QString& payload, const QString& recordId,
+                                         const QString& tableName, const QString& userId, const QString& opId) {
     return SyncQueueTableCompanion{
         .userId = userId,
         .tableName_ = tableName,
         .recordId = recordId,
         .operation = operation,
-        .payload = QString::fromStdString(stored.dump()),
+        .payload = payload,
         .operationCustomType = std::nullopt,
         .opId = opId,
         .priority = qint64(OfflineQueue::kPriority),
@@ -47,15 +49,80 @@ SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload
     };
 }
 
+SyncQueueTableCompanion queueEntry(const QString& operation, const Json& payload, const QString& recordId,
+                                   const QString& tableName, const QString& userId, const QString& opId) {
+    if (!payload.is_object()) throw std::invalid_argument("queued payload must be a JSON object");
+    // Vault secrets are never at rest in plain text, the queue included; the push opens them.
+    const Json stored = tableName == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
+    return queueEntryOfText(operation, QString::fromStdString(stored.dump()), recordId, tableName, userId, opId);
+}
+
+// `n` random (version 4) ids as createUuid makes them, from one read of the system's random
+// source instead of one per id.
+std::vector<QString> newOperationIds(size_t n) {
+    std::vector<quint32> words(n * 4);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    std::vector<QString> ids;
+    ids.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::array<char, 16> bytes;
+        std::memcpy(bytes.data(), &words[i * 4], bytes.size());
+        bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
+        bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
+        ids.push_back(
+            QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size()))).toString(QUuid::WithoutBraces));
+    }
+    return ids;
+}
+
+// Whether both are written as the same text: of the same types throughout (1 and 1.0 are equal
+// JSON but not the same text), keys in the same order, numbers bit for bit.
+bool sameText(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+    case Json::value_t::object: {
+        if (a.size() != b.size()) return false;
+        for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+            if (i.key() != j.key() || !sameText(i.value(), j.value())) return false;
+        return true;
+    }
+    case Json::value_t::array: {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!sameText(a[i], b[i])) return false;
+        return true;
+    }
+    case Json::value_t::number_float: {
+        const double x = a.get<double>(), y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default: return a == b;
+    }
+}
+
 // The rows of many changes, each with a new operation id (into `ids`, in the same order).
 std::vector<SyncQueueTableCompanion> queueEntries(const std::vector<QueuedChange>& changes, const QString& userId,
                                                   std::vector<QString>& ids) {
     std::vector<SyncQueueTableCompanion> entries;
     entries.reserve(changes.size());
-    ids.reserve(changes.size());
-    for (const QueuedChange& c : changes) {
-        ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        entries.push_back(queueEntry(c.operation, c.payload, c.recordId, c.tableName, userId, ids.back()));
+    ids = newOperationIds(changes.size());
+    // A cascade gives many records one of a few changes: each text is written once.
+    std::vector<std::pair<const Json*, QString>> written;
+    constexpr size_t kKept = 8;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const QueuedChange& c = changes[i];
+        if (c.tableName == QLatin1String("vault") || !c.payload.is_object()) {
+            entries.push_back(queueEntry(c.operation, c.payload, c.recordId, c.tableName, userId, ids[i]));
+            continue;
+        }
+        auto known =
+            std::find_if(written.begin(), written.end(), [&c](const auto& w) { return sameText(*w.first, c.payload); });
+        if (known == written.end()) {
+            if (written.size() == kKept) written.erase(written.begin());
+            written.emplace_back(&c.payload, QString::fromStdString(c.payload.dump()));
+            known = written.end() - 1;
+        }
+        entries.push_back(queueEntryOfText(c.operation, known->second, c.recordId, c.tableName, userId, ids[i]));
     }
     return entries;
 }

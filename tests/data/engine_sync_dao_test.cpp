@@ -21,6 +21,13 @@ public:
                            "retry_count, created_at) VALUES (?, 'jobs', ?, ?, ?, ?, ?, 't0')"),
             {user, record, op, payload, priority, retryCount});
     }
+    // A waiting change of any table, by operation id "w" at "t0".
+    qint64 waiting(const char* table, const char* op, const char* record, const char* payload, int retries = 0) {
+        return db().insertBlocking(
+            QStringLiteral("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, "
+                           "op_id, created_at) VALUES ('u1', ?, ?, ?, ?, ?, 'w', 't0')"),
+            {table, record, op, payload, retries});
+    }
     SyncQueueTableCompanion entry(const char* op, const char* record, const Json& payload, const char* opId,
                                   const char* createdAt) {
         return SyncQueueTableCompanion{.userId = "u1",
@@ -260,6 +267,102 @@ TEST_F(EngineSyncDaoTest, ManyChangesAtOnceEndAsTheSameRowsAsOneByOne) {
         await(dao().insertCoalescedAll(entries));
         EXPECT_EQ(rows(), oneByOne);
         EXPECT_EQ(oneByOne.size(), c.rowsAfter);
+    }
+}
+
+// The waiting rows a batch merges into are found for all its records at once: each change still
+// lands where it would have landed alone, whether stored one by one, all at once, or one at a
+// time inside a job of the caller.
+TEST_F(EngineSyncDaoTest, ABatchFindsEachRecordsWaitingRowAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::function<void(EngineSyncDaoTest&)> arrange;
+        std::vector<const char*> changes;    // "table OPERATION record"
+        std::vector<std::string> rowsAfter;  // table op record payload op_id created_at, by id
+    };
+    const std::vector<Case> cases = {
+        {"of several waiting rows the first fresh one not in flight takes both changes",
+         [](EngineSyncDaoTest& t) {
+             t.dao().markInFlight(t.waiting("jobs", "UPDATE", "j1", R"({"a":0})"));
+             t.waiting("jobs", "UPDATE", "j1", R"({"b":0})", 1);
+             t.waiting("jobs", "UPDATE", "j1", R"({"c":0})");
+             t.waiting("jobs", "UPDATE", "j1", R"({"d":0})");
+         },
+         {"jobs UPDATE j1", "jobs UPDATE j1"},
+         {R"(jobs UPDATE j1 {"a":0} w t0)", R"(jobs UPDATE j1 {"b":0} w t0)",
+          R"(jobs UPDATE j1 {"c":0,"k1":1,"k2":2} op2 t2)", R"(jobs UPDATE j1 {"d":0} w t0)"}},
+        {"the same id in another table is another record",
+         [](EngineSyncDaoTest& t) {
+             t.waiting("clients", "UPDATE", "r1", R"({"c":0})");
+             t.waiting("jobs", "UPDATE", "r2", R"({"j":0})");
+         },
+         {"jobs UPDATE r1", "clients UPDATE r1", "vehicles UPDATE r2", "jobs UPDATE r1", "jobs UPDATE r2",
+          "clients UPDATE r3"},
+         {R"(clients UPDATE r1 {"c":0,"k2":2} op2 t2)", R"(jobs UPDATE r2 {"j":0,"k5":5} op5 t5)",
+          R"(jobs UPDATE r1 {"k1":1,"k4":4} op4 t4)", R"(vehicles UPDATE r2 {"k3":3} op3 t3)",
+          R"(clients UPDATE r3 {"k6":6} op6 t6)"}},
+        {"a delete drops the waiting update, the next update is queued anew",
+         [](EngineSyncDaoTest& t) {
+             t.waiting("jobs", "INSERT", "j1", R"({"i":0})");
+             t.waiting("jobs", "UPDATE", "j2", R"({"u":0})");
+         },
+         {"jobs UPDATE j1", "jobs UPDATE j2", "jobs DELETE j1", "jobs UPDATE j1", "jobs UPDATE j1"},
+         {R"(jobs UPDATE j2 {"u":0,"k2":2} op2 t2)", R"(jobs DELETE j1 {"k3":3} op3 t3)",
+          R"(jobs UPDATE j1 {"k4":4,"k5":5} op5 t5)"}},
+        {"stock deltas never merge, the updates between them do",
+         [](EngineSyncDaoTest& t) { t.waiting("inventory", "STOCK_ADD_DELTA", "i1", R"({"delta_qty":1})"); },
+         {"inventory STOCK_ADD_DELTA i1", "inventory UPDATE i1", "inventory STOCK_ADD_DELTA i1", "inventory UPDATE i1"},
+         {R"(inventory STOCK_ADD_DELTA i1 {"delta_qty":1} w t0)", R"(inventory STOCK_ADD_DELTA i1 {"k1":1} op1 t1)",
+          R"(inventory UPDATE i1 {"k2":2,"k4":4} op4 t4)", R"(inventory STOCK_ADD_DELTA i1 {"k3":3} op3 t3)"}},
+    };
+    auto rows = [this] {
+        std::vector<std::string> out;
+        for (const auto& r : all())
+            out.push_back((r.tableName_ + ' ' + r.operation + ' ' + r.recordId + ' ' + r.payload + ' ' +
+                           r.opId.value_or(QStringLiteral("-")) + ' ' + r.createdAt)
+                              .toStdString());
+        return out;
+    };
+    using Store = std::function<void(const std::vector<SyncQueueTableCompanion>&)>;
+    const std::vector<std::pair<const char*, Store>> ways = {
+        {"one by one",
+         [this](const std::vector<SyncQueueTableCompanion>& entries) {
+             for (const SyncQueueTableCompanion& e : entries) await(dao().insertCoalesced(e));
+         }},
+        {"all at once",
+         [this](const std::vector<SyncQueueTableCompanion>& entries) { await(dao().insertCoalescedAll(entries)); }},
+        {"in the caller's job",
+         [this](const std::vector<SyncQueueTableCompanion>& entries) {
+             const QSet<qint64> inFlight = dao().inFlightIds();
+             db().runBlocking([&](SqlConnection& c) {
+                 c.inSavepoint([&] {
+                     SyncDao::JobQueueWriter writer(c, inFlight);
+                     for (const SyncQueueTableCompanion& e : entries) writer.store(e);
+                 });
+                 return 0;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<SyncQueueTableCompanion> entries;
+        int n = 0;
+        for (const char* change : c.changes) {
+            ++n;
+            const QStringList parts = QString::fromLatin1(change).split(QLatin1Char(' '));
+            SyncQueueTableCompanion e = entry(parts[1].toLatin1().constData(), parts[2].toLatin1().constData(),
+                                              Json{{"k" + std::to_string(n), n}}, ("op" + std::to_string(n)).c_str(),
+                                              ("t" + std::to_string(n)).c_str());
+            e.tableName_ = parts[0];
+            entries.push_back(std::move(e));
+        }
+        for (const auto& [way, store] : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way);
+            db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+            dao().inFlightIds().clear();
+            c.arrange(*this);
+            store(entries);
+            EXPECT_EQ(rows(), c.rowsAfter);
+        }
     }
 }
 

@@ -571,6 +571,84 @@ TEST_F(InventoryStockTest, HistoryQuantitiesKeepTheirWholePart) {
     }
 }
 
+// A receipt books all its lines in one job: the items, movements and queued deltas end as
+// they would with each change made on its own, in the same order.
+TEST_F(InventoryStockTest, ChangesInOneJobEndAsTheSameRowsAsOneAtATime) {
+    setClock(*parseUtcDateTime(QStringLiteral("2026-03-02T10:00:00Z")));
+    state = ConnectivityState::offline;
+    Json delivery = Json::object();
+    delivery["note"] = "delivery";
+    Json job = Json::object();
+    job["linked_job_id"] = "job-1";
+    job["job_title"] = "Door";
+    const std::vector<StockMove> moves = {
+        {"a", 4, "add", delivery, 3.0, std::nullopt, std::nullopt},
+        {"b", -5, "remove", job, std::nullopt, 2.5, std::nullopt},  // clamped at 0, new cost
+        {"a", -2, "remove", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"c", 0, "add", std::nullopt, 9.0, std::nullopt, std::nullopt},  // moves nothing
+        {"a", 1, "add", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"b", 2, "add", std::nullopt, 5.0, std::nullopt, std::nullopt},  // from 0: the unit cost
+        {"c", 3, "add", std::nullopt, 1.25, std::nullopt, QStringLiteral("given-op")},
+    };
+    auto fixture = [this] {
+        exec("DELETE FROM inventory");
+        exec("DELETE FROM inventory_history");
+        exec("DELETE FROM sync_queue");
+        item("a", 10, 2.0, 5, false);
+        item("b", 3, 4.0, 3, false);
+        item("c", 0, 0.0, 0, false);
+        exec("UPDATE inventory SET sku = 'SKU-' || id, location = 'Shelf', price = 7.5");
+    };
+    // Every cell of the three tables, the random ids of entries and operations by their order.
+    auto snapshot = [this] {
+        QStringList lines;
+        auto add = [&lines](const QString& table, const SqlResult& r) {
+            for (int i = 0; i < r.rowCount(); ++i) {
+                QStringList cells;
+                for (int col = 0; col < r.columnCount(); ++col)
+                    cells << r.columns()[col] + QLatin1Char('=') + r.at(i, col).toText();
+                lines << table + QLatin1Char(' ') + cells.join(QLatin1Char(' '));
+            }
+        };
+        add(QStringLiteral("item"), query("SELECT * FROM inventory ORDER BY id"));
+        add(QStringLiteral("move"), query("SELECT * FROM inventory_history ORDER BY rowid"));
+        add(QStringLiteral("queued"), query("SELECT table_name, record_id, operation, payload, op_id, priority, "
+                                            "retry_count, created_at FROM sync_queue ORDER BY id"));
+        QString text = lines.join(QLatin1Char('\n'));
+        const SqlResult ids = query("SELECT id FROM inventory_history ORDER BY rowid");
+        for (int i = 0; i < ids.rowCount(); ++i) text.replace(ids.at(i, 0).toText(), QStringLiteral("entry-%1").arg(i));
+        const SqlResult ops = query("SELECT op_id FROM sync_queue WHERE op_id <> 'given-op' ORDER BY id");
+        for (int i = 0; i < ops.rowCount(); ++i) text.replace(ops.at(i, 0).toText(), QStringLiteral("op-%1").arg(i));
+        return text;
+    };
+    auto said = [](const std::vector<StockChange>& done) {
+        QStringList out;
+        for (const StockChange& c : done)
+            out << QStringLiteral("%1 %2>%3 %4").arg(c.name).arg(c.before).arg(c.after).arg(int(c.written));
+        return out;
+    };
+
+    fixture();
+    std::vector<StockChange> together;
+    InventoryRepo* r = repo.get();
+    await(db->transaction([r, &moves, &together](Transaction& tx) -> QCoro::Task<void> {
+        QCoro::Task<std::vector<StockChange>> booked = r->applyStockChanges(tx, moves);
+        together = co_await std::move(booked);
+    }));
+    const QString oneJob = snapshot();
+
+    fixture();
+    std::vector<StockChange> alone;
+    for (const StockMove& m : moves)
+        alone.push_back(await(
+            repo->applyStockChange(m.itemId, m.delta, m.type, m.extra, false, m.unitCost, m.newCost, nullptr, m.opId)));
+    EXPECT_EQ(said(together), said(alone));
+    EXPECT_EQ(oneJob, snapshot());
+    EXPECT_EQ(said(together), (QStringList{"Item a 10>14 1", "Item b 3>0 1", "Item a 14>12 1", "Item c 0>0 0",
+                                           "Item a 12>13 1", "Item b 0>2 1", "Item c 0>3 1"}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM inventory_history").at(0, 0).toInteger(), 6);
+}
+
 TEST_F(InventoryStockTest, NobodySignedIn) {
     const std::unique_ptr<BackendClient> signedOut = makeClient();
     FeatureRepo::Deps d;

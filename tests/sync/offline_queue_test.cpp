@@ -1,6 +1,8 @@
 // The queue's merge rules, seen through OfflineQueue::enqueue on a real database.
 #include "sync_fixture.h"
 
+#include <QRegularExpression>
+
 namespace qw::synctest {
 namespace {
 
@@ -222,6 +224,35 @@ TEST_F(SyncFixture, ChangesQueuedInATransactionGoOutAfterItsCommit) {
         ASSERT_TRUE(serverRow("clients", id));
         EXPECT_EQ(serverRow("clients", id)->value("name", std::string()), "B");
     }
+}
+
+// Many changes at once: each stored payload is that change's own text, however alike the
+// changes look as JSON (1 and 1.0, 0.0 and -0.0, keys in another order), and each gets an
+// operation id of its own in the form of a random UUID.
+TEST_F(SyncFixture, ManyChangesKeepTheirOwnPayloadTextAndOperationId) {
+    const std::vector<const char*> payloads = {
+        R"({"n":1})",        R"({"n":1.0})",        R"({"n":1})",          R"({"x":0.0})", R"({"x":-0.0})",
+        R"({"a":1,"b":2})",  R"({"b":2,"a":1})",    R"({"a":1,"b":2})",    R"({"s":"1"})", R"({"l":[1,2.5]})",
+        R"({"l":[1,2.50]})", R"({"o":{"k":null}})", R"({"o":{"k":false}})"};
+    std::vector<QueuedChange> changes;
+    for (size_t i = 0; i < payloads.size(); ++i)
+        changes.push_back(
+            {QStringLiteral("UPDATE"), Json::parse(payloads[i]), QStringLiteral("r%1").arg(i), QStringLiteral("jobs")});
+    await(OfflineQueue::instance().enqueueAll(changes, userId, false));
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), payloads.size());
+    QSet<QString> ids;
+    const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(payloads[i]);
+        EXPECT_EQ(rows[i].recordId, QStringLiteral("r%1").arg(i));
+        EXPECT_EQ(rows[i].payload.toStdString(), Json::parse(payloads[i]).dump());
+        const QString id = rows[i].opId.value_or(QString());
+        EXPECT_TRUE(v4.match(id).hasMatch()) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), qsizetype(rows.size()));
 }
 
 TEST_F(SyncFixture, NonObjectPayloadIsRefused) {

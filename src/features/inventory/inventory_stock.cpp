@@ -48,9 +48,30 @@ QString stockOperation(const StockWrite& w) {
     return w.delta > 0 ? QStringLiteral("STOCK_ADD_DELTA") : QStringLiteral("STOCK_REMOVE_DELTA");
 }
 
+// What the changes of one job share on the worker: the history INSERT of the last row shape
+// and the queue writer, which keeps what it read of the queue for the later changes.
+struct StockJob {
+    SqlConnection& c;
+    SyncDao::JobQueueWriter queue;
+    QStringList historyNames;
+    QString historySql;
+
+    const QString& historyInsert(const TableSpec& history, const ColumnMap& cols) {
+        bool same = historyNames.size() == cols.size();
+        for (qsizetype i = 0; same && i < historyNames.size(); ++i)
+            same = historyNames[i] == cols.entries()[size_t(i)].first;
+        if (!same) {
+            historyNames = cols.keys();
+            historySql = sqlgen::insertSql(history.sqlName, cols, InsertMode::InsertOrReplace);
+        }
+        return historySql;
+    }
+};
+
 // The rule for one change on the worker: read, item row, history entry, queued operation.
 // A later change of the same item in the same job reads the row this one wrote.
-StockChange writeStockChangeOn(SqlConnection& c, const StockWrite& w, const QSet<qint64>& inFlight) {
+StockChange writeStockChangeOn(StockJob& job, const StockWrite& w) {
+    SqlConnection& c = job.c;
     const std::vector<InventoryTableData> rows = InventoryTable::query(
         c, QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
         {w.itemId, w.userId});
@@ -67,41 +88,49 @@ StockChange writeStockChangeOn(SqlConnection& c, const StockWrite& w, const QSet
     const qint64 n = addition ? w.delta : -w.delta;
     const qint64 before = row.quantity;
     const qint64 after = addition ? before + n : std::max<qint64>(0, before - n);
-    Json changes = Json::object();
-    changes["quantity"] = after;
-    changes["updated_at"] = nowUtcIso().toStdString();
+    const QString stamp = nowUtcIso();
     std::optional<double> average;
+    std::optional<double> cost;
     if (addition && w.unitCost) {
         const double u = *w.unitCost;
-        const double cost = before + n < 1 ? u : (double(before) * row.costPrice + double(n) * u) / double(before + n);
-        average = roundTo(cost, w.decimals);
-        changes["cost_price"] = *average;
+        const double mixed = before + n < 1 ? u : (double(before) * row.costPrice + double(n) * u) / double(before + n);
+        average = roundTo(mixed, w.decimals);
+        cost = average;
     } else if (!addition && w.newCost) {
-        changes["cost_price"] = *w.newCost;
+        cost = w.newCost;
     }
-    DatabaseAccessor::upsertRowsOn<InventoryTable>(c,
-                                                   {InventoryTableCompanion::fromRowWithChanges(row, changes, false)});
+    // Only the columns the rule changes: a whole-row write would also rewrite every index of the
+    // item (names, SKU, prices) for values that stay as they are.
+    const QString local = nowUtcIso();
+    if (cost)
+        c.executeAlone(QStringLiteral("UPDATE inventory SET quantity = ?, cost_price = ?, updated_at = ?, "
+                                      "local_updated_at = ?, is_synced = 0 WHERE id = ?"),
+                       {after, *cost, stamp, local, row.id});
+    else
+        c.executeAlone(QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, local_updated_at = ?, "
+                                      "is_synced = 0 WHERE id = ?"),
+                       {after, stamp, local, row.id});
+    c.noteChanged(QStringLiteral("inventory"));
 
     // The local copy carries what the backend's answer settles later.
-    Json local = w.history;
-    local["change"] = addition ? n : -n;
-    local["new_quantity"] = after;
-    if (average) local["avg_cost"] = *average;
-    const InventoryHistoryTableCompanion entry = InventoryHistoryTableCompanion::fromMap(local, false);
+    Json entryMap = w.history;
+    entryMap["change"] = addition ? n : -n;
+    entryMap["new_quantity"] = after;
+    if (average) entryMap["avg_cost"] = *average;
+    const InventoryHistoryTableCompanion entry = InventoryHistoryTableCompanion::fromMap(entryMap, false);
     const TableSpec& history = InventoryHistoryTable::Schema::spec();
     const ColumnMap cols = entry.toColumns();
     RowValidation invalid = validateColumns(history, cols, true);
     if (!invalid.isEmpty()) throw InvalidRowException(entry.toString(), std::move(invalid));
-    c.insert(sqlgen::insertSql(history.sqlName, cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
+    c.insert(job.historyInsert(history, cols), sqlgen::valuesOf(cols));
 
     Json payload = Json::object();
     payload["delta_qty"] = n;
     payload["history"] = w.history;
     if (addition && w.unitCost) payload["unit_cost"] = *w.unitCost;
     if (!addition && w.newCost) payload["new_cost"] = *w.newCost;
-    SyncDao::insertCoalescedOn(
-        c, OfflineQueue::entryFor(stockOperation(w), payload, w.itemId, QStringLiteral("inventory"), w.userId, w.opId),
-        inFlight);
+    job.queue.store(
+        OfflineQueue::entryFor(stockOperation(w), payload, w.itemId, QStringLiteral("inventory"), w.userId, w.opId));
     done.after = after;
     done.written = true;
     return done;
@@ -115,7 +144,8 @@ QCoro::Task<std::vector<StockChange>> writeStockChanges(Transaction& tx,
     QCoro::Task<std::vector<StockChange>> job = tx.run([writes, inFlight](SqlConnection& c) {
         std::vector<StockChange> done;
         done.reserve(writes->size());
-        for (const StockWrite& w : *writes) done.push_back(writeStockChangeOn(c, w, inFlight));
+        StockJob shared{c, SyncDao::JobQueueWriter(c, inFlight), {}, {}};
+        for (const StockWrite& w : *writes) done.push_back(writeStockChangeOn(shared, w));
         return done;
     });
     std::vector<StockChange> done = co_await std::move(job);
