@@ -715,6 +715,11 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
     if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
     const QString key = *context.userId + QChar(0x1F) + QString::number(context.decimalPlaces);
     const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+    std::optional<TurnQueue::Turn> turn;
+    if (!cache->find(db, key)) {
+        auto waiting = cache->keptReads.next();
+        turn.emplace(co_await std::move(waiting));
+    }
     const quint64 revision = cache->revision(db);
     std::optional<std::shared_ptr<const ReportInputs>> kept = cache->find(db, key);
     // The kept rows are queued first: their open items are built while the worker reads the rest.
@@ -728,6 +733,7 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
         cache->store(db, key, revision, loaded);
         kept = std::move(loaded);
     }
+    turn.reset();
     ReportInputs in = co_await std::move(periodTask);
     const ReportData data = figuresOf(std::move(in), **kept, period, context);
     co_return data;
