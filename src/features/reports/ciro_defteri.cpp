@@ -58,9 +58,14 @@ double netSum(const QList<LedgerPaymentRow>& payments) {
 
 class LedgerBuilder {
 public:
+    // Without entries only the open amounts are made (no entry is made at all).
     LedgerBuilder(const QList<LedgerDocumentRow>& documents, const QList<LedgerJobRow>& jobs,
-                  const QList<LedgerPaymentRow>& payments, int places)
-        : documents_(documents), jobs_(jobs), places_(places), tol_(CiroDefteri::halfMinorUnit(places)) {
+                  const QList<LedgerPaymentRow>& payments, int places, bool withEntries = true)
+        : documents_(documents),
+          jobs_(jobs),
+          places_(places),
+          tol_(CiroDefteri::halfMinorUnit(places)),
+          withEntries_(withEntries) {
         for (const auto& p : payments) {
             if (p.status != u"confirmed") continue;
             if (!p.jobId.isEmpty())
@@ -72,7 +77,8 @@ public:
         for (auto& g : documentPayments_) sortByCreatedAt(g);
         for (const auto& j : jobs) jobsById_.insert(j.id, &j);
         for (const auto& d : documents) {
-            documentsById_.insert(d.id, &d);
+            // Only a credit note's entry looks a document up by its id.
+            if (withEntries_) documentsById_.insert(d.id, &d);
             if (d.documentType == u"receipt" || (d.documentType == u"invoice" && d.internalNotes == u"__pos__"))
                 tillIds_.insert(d.id);
             if (d.documentType == u"receipt" && d.status.toLower() == u"converted" && !d.internalNotes.isEmpty())
@@ -80,9 +86,6 @@ public:
         }
         chooseMainInvoices();
     }
-
-    // Only the open amounts: the entries are not made at all.
-    void leaveOutEntries() { withEntries_ = false; }
 
     CiroDefteri run() {
         for (const auto& job : jobs_) jobPass(job);
@@ -349,6 +352,7 @@ private:
     const QList<LedgerJobRow>& jobs_;
     const int places_;
     const double tol_;
+    const bool withEntries_;
     QHash<QString, QList<LedgerPaymentRow>> jobPayments_;
     QHash<QString, QList<LedgerPaymentRow>> documentPayments_;
     QHash<QString, const LedgerJobRow*> jobsById_;
@@ -356,7 +360,6 @@ private:
     QHash<QString, const LedgerDocumentRow*> mainInvoice_;
     QSet<QString> tillIds_;
     QSet<QString> convertedIds_;
-    bool withEntries_ = true;
     CiroDefteri ledger_;
 };
 
@@ -454,8 +457,10 @@ template <typename Row>
 void readInto(SqlConnection& c, const QString& sql, const SqlParams& params, Row (*read)(const SqlCursor&),
               int rowidColumn, RowsByRowid<Row>& out) {
     c.forEachRow(sql, params, [&](const SqlCursor& r) {
-        const qint64 rowid = r.at(0, rowidColumn).toInteger();
-        if (!out.contains(rowid)) out.emplace(rowid, read(r));
+        const qint64 rowid = r.integerAt(rowidColumn);
+        // One lookup: the place found is where a new row goes.
+        const auto at = out.lower_bound(rowid);
+        if (at == out.end() || at->first != rowid) out.emplace_hint(at, rowid, read(r));
     });
 }
 
@@ -492,9 +497,7 @@ CiroDefteri buildFrom(LedgerRows rows, int decimalPlaces, bool withEntries = tru
             j.paymentMethod = CiroDefteri::alignedPaymentMethod(j.paymentMethod, *it);
     }
     if (withEntries) return CiroDefteri::build(rows.documents, rows.jobs, rows.payments, decimalPlaces);
-    LedgerBuilder builder(rows.documents, rows.jobs, rows.payments, decimalPlaces);
-    builder.leaveOutEntries();
-    return builder.run();
+    return LedgerBuilder(rows.documents, rows.jobs, rows.payments, decimalPlaces, false).run();
 }
 
 QString jsonList(const QSet<QString>& values) {
