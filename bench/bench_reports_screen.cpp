@@ -1,5 +1,6 @@
 // The reports screen's load over a large account (100,000 jobs, 100,000 documents, 200,000
-// payments, 20,000 expenses): its first load, and the figures of one month computed, turned
+// payments, 20,000 expenses): its first load (asked for again while the screen's own runs,
+// and the screen's own alone), and the figures of one month computed, turned
 // into the map and every block built, as a period change does. The report workbook of the
 // same month too.
 #include "features/reports/report_block_rules.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 namespace {
 
@@ -61,6 +63,23 @@ void BM_ReportsScreenFirstLoad(benchmark::State& state) {
     state.counters["peak_rss_before_mib"] = peakBefore;
 }
 BENCHMARK(BM_ReportsScreenFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The screen opened as the app opens it: made, then shown once its own first load has drawn
+// the figures (no second load asked for).
+void BM_ReportsScreenOpened(benchmark::State& state) {
+    StoredAccount& a = account();
+    QCoreApplication::processEvents();
+    double revenue = 0;
+    qw::bench::timeAgainstBare(state, *a.db, a.dir, [&] {
+        ReportsScreen screen(screenDeps(a, std::make_shared<ReportInputsCache>()));
+        screen.resize(1200, 900);
+        while (screen.loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        revenue = reportReal(screen.figures(), "totalRevenue");
+    });
+    state.counters["revenue"] = revenue;
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+}
+BENCHMARK(BM_ReportsScreenOpened)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReportsScreenPeriodChange(benchmark::State& state) {
     StoredAccount& a = account();

@@ -146,6 +146,21 @@ protected:
         LedgerLoadTest::TearDown();
     }
 
+    void insertPayment(const QString& id, const char* jobId, const char* invoiceId, double amount,
+                       const char* createdAt, const char* method, const char* status = "confirmed") {
+        ColumnMap m;
+        m.insert("id", id);
+        m.insert("user_id", QStringLiteral("u1"));
+        m.insert("job_id", QString::fromLatin1(jobId));
+        if (invoiceId) m.insert("invoice_id", QString::fromLatin1(invoiceId));
+        m.insert("amount", amount);
+        m.insert("currency", QStringLiteral("EUR"));
+        m.insert("method", QString::fromLatin1(method));
+        m.insert("status", QString::fromLatin1(status));
+        if (createdAt) m.insert("created_at", QString::fromLatin1(createdAt));
+        insertRow("job_payments", m);
+    }
+
     CiroDefteri fullLedger(int places = 2) { return await(CiroDefteri::load(db(), QStringLiteral("u1"), places)); }
 
     // Each client's revenue as a ledger built afresh from every row gives it.
@@ -240,17 +255,7 @@ TEST_F(BoundedLedgerTest, APeriodsLedgerIsTheWholeHistorysCutToIt) {
     };
     const auto payment = [&](const char* id, const char* jobId, const char* invoiceId, double amount,
                              const char* createdAt) {
-        ColumnMap m;
-        m.insert("id", QString::fromLatin1(id));
-        m.insert("user_id", QStringLiteral("u1"));
-        m.insert("job_id", QString::fromLatin1(jobId));
-        if (invoiceId) m.insert("invoice_id", QString::fromLatin1(invoiceId));
-        m.insert("amount", amount);
-        m.insert("currency", QStringLiteral("EUR"));
-        m.insert("method", QStringLiteral("card"));
-        m.insert("status", QStringLiteral("confirmed"));
-        if (createdAt) m.insert("created_at", QString::fromLatin1(createdAt));
-        insertRow("job_payments", m);
+        insertPayment(QString::fromLatin1(id), jobId, invoiceId, amount, createdAt, "card");
     };
     const char* feb = "2025-02-10T10:00:00.000Z";
     const char* mar = "2025-03-12T10:00:00.000Z";
@@ -809,6 +814,112 @@ TEST_F(BoundedLedgerTest, APeriodsReadsDoNotGrowWithTheHistoryOutsideIt) {
 
 // The open amounts are read off the unsettled documents: paid counter sales and invoices, however
 // many, add no steps to that read (a walk over every document of the user would).
+// The open items read alone (without methods, taxes, names, traces or the documents credit
+// notes correct) are the whole history's, row for row, around what only entries look at.
+TEST_F(BoundedLedgerTest, TheOpenItemsAloneAreTheWholeHistorys) {
+    TimeZoneScope zone("Europe/Berlin");
+    const auto job = [&](const char* id, const char* status, double price, const char* user = "u1") {
+        insert("jobs", {{"id", id},
+                        {"user_id", user},
+                        {"title", "Lockout"},
+                        {"status", status},
+                        {"price", price},
+                        {"tax_amount", price * 0.19},
+                        {"payment_method", "cash"},
+                        {"client_id", "c1"},
+                        {"scheduled_date", "2025-03-03T08:00:00.000Z"},
+                        {"completed_date", "2025-03-03T10:00:00.000Z"}});
+    };
+    const auto document = [&](const char* id, const char* type, const char* status, double total, Cells extra) {
+        ColumnMap m;
+        for (const auto& [k, v] : Cells{{"id", id},
+                                        {"user_id", "u1"},
+                                        {"invoice_no", id},
+                                        {"document_type", type},
+                                        {"status", status},
+                                        {"total", total},
+                                        {"tax_amount", total * 0.19},
+                                        {"invoice_date", "2025-03-05T09:00:00.000Z"},
+                                        {"due_date", "2025-04-05"},
+                                        {"client_id", "c2"}})
+            m.insert(QString::fromLatin1(k), v);
+        for (const auto& [k, v] : extra) m.insert(QString::fromLatin1(k), v);
+        insertRow("invoices", m);
+    };
+    int payments = 0;
+    const auto payment = [&](const char* jobId, const char* invoiceId, double amount, const char* at,
+                             const char* status = "confirmed") {
+        insertPayment(QStringLiteral("p%1").arg(++payments), jobId, invoiceId, amount, at, "CARD", status);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> rows;
+        qsizetype openItems;
+    } cases[] = {
+        {"a credit note of a paid invoice whose job was paid short",
+         [&] {
+             job("j1", "DONE", 100);
+             payment("j1", nullptr, 30, "2025-03-04T10:00:00.000Z");
+             document("d1", "invoice", "paid", 100, {{"job_id", "j1"}});
+             document("n1", "credit_note", "sent", -20, {{"credit_note_of", "d1"}});
+             document("u1", "invoice", "sent", 50, {});
+         },
+         1},
+        {"a credit note of an unpaid invoice of a job",
+         [&] {
+             job("j1", "DONE", 100);
+             document("d1", "invoice", "sent", 100, {{"job_id", "j1"}});
+             document("n1", "credit_note", "sent", -30, {{"credit_note_of", "d1"}});
+         },
+         1},
+        {"a converted receipt hides the unpaid invoice it became",
+         [&] {
+             document("x1", "invoice", "sent", 70, {});
+             document("r1", "receipt", "converted", 70, {{"internal_notes", "x1"}});
+             document("x2", "invoice", "draft", 40, {});
+         },
+         1},
+        {"an aligned job paid short, a refund in between and a pending payment",
+         [&] {
+             job("j1", "DONE", 100);
+             payment("j1", nullptr, 80, "2025-03-04T10:00:00.000Z");
+             payment("j1", nullptr, -30, "2025-03-04T11:00:00.000Z");
+             payment("j1", nullptr, 20, "2025-03-04T12:00:00.000Z");
+             payment("j1", nullptr, 50, "2025-03-04T13:00:00.000Z", "pending");
+             insert("job_history", {{"id", "h1"},
+                                    {"job_id", "j1"},
+                                    {"user_id", "u1"},
+                                    {"type", "payment_method_aligned"},
+                                    {"details", R"({"from":"TRANSFER"})"},
+                                    {"created_at", "2025-03-04T14:00:00.000Z"}});
+             job("j2", "DONE", 100, "u2");
+         },
+         1},
+        {"a till receipt and an invoice paid in part by their own payments",
+         [&] {
+             document("t1", "receipt", "sent", 60, {});
+             payment("", "t1", 25, "2025-03-05T10:00:00.000Z");
+             document("i1", "invoice", "sent", 90, {});
+             payment("", "i1", 90, "2025-03-05T11:00:00.000Z");
+             document("i2", "invoice", "sent", 90, {{"deleted_at", "2025-03-06T00:00:00.000Z"}});
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"jobs", "invoices", "job_payments", "job_history"})
+            db().executeBlocking(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        c.rows();
+        for (int places : {2, 0}) {
+            CiroDefteri expected = fullLedger(places);
+            expected.entries.clear();
+            const CiroDefteri open = await(CiroDefteri::loadOpenItems(db(), QStringLiteral("u1"), places));
+            EXPECT_EQ(open.openItems.size(), c.openItems);
+            EXPECT_EQ(joinedLines(describe(open)), joinedLines(describe(expected)));
+        }
+    }
+}
+
 TEST_F(BoundedLedgerTest, TheOpenItemsReadDoesNotGrowWithPaidDocuments) {
     TimeZoneScope zone("UTC");
     Clock::setNowForTesting(Instant::utc(2025, 3, 20, 12));

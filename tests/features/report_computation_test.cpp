@@ -377,6 +377,30 @@ TEST_F(ReportComputationTest, KeptRowsAreReadAgainOnlyAfterAWriteToOneOfTheirTab
     }
 }
 
+// The screen opening while a reload runs: both computations count, the kept rows are read once.
+TEST_F(ReportComputationTest, ComputationsStartedTogetherReadTheKeptRowsOnce) {
+    Clock::setNowForTesting(Instant::local(2025, 3, 20, 12));
+    settledWrite([&] { seedAccount(); });
+    ReportContext context;
+    context.userId = "u1";
+    context.decimalPlaces = 2;
+    context.translate = [](const QString& key) { return key; };
+    const Instant marchStart = Instant::local(2025, 3, 1), marchEnd = Instant::local(2025, 3, 31);
+    const Instant aprilStart = Instant::local(2025, 4, 1), aprilEnd = Instant::local(2025, 4, 30);
+    const auto cache = std::make_shared<ReportInputsCache>();
+    auto march = computeReportData(db(), marchStart, marchEnd, context, cache);
+    auto april = computeReportData(db(), aprilStart, aprilEnd, context, cache);
+    auto marchAgain = computeReportData(db(), marchStart, marchEnd, context, cache);
+    const ReportData lastStarted = await(std::move(marchAgain));
+    const ReportData aprilFigures = await(std::move(april));
+    const ReportData firstStarted = await(std::move(march));
+    EXPECT_EQ(cache->builds(), 1);
+    EXPECT_EQ(firstStarted.toMap(), compute(marchStart, marchEnd).toMap());
+    EXPECT_EQ(lastStarted.toMap(), firstStarted.toMap());
+    EXPECT_EQ(aprilFigures.toMap(), compute(aprilStart, aprilEnd).toMap());
+    EXPECT_DOUBLE_EQ(aprilFigures.totalExpenses, 1000);
+}
+
 TEST_F(ReportComputationTest, FigureInvariantsOnRandomAccounts) {
     TimeZoneScope zone("Europe/Berlin");
     Clock::setNowForTesting(Instant::local(2025, 3, 20, 12));

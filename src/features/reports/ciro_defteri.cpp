@@ -58,9 +58,14 @@ double netSum(const QList<LedgerPaymentRow>& payments) {
 
 class LedgerBuilder {
 public:
+    // Without entries only the open amounts are made (no entry is made at all).
     LedgerBuilder(const QList<LedgerDocumentRow>& documents, const QList<LedgerJobRow>& jobs,
-                  const QList<LedgerPaymentRow>& payments, int places)
-        : documents_(documents), jobs_(jobs), places_(places), tol_(CiroDefteri::halfMinorUnit(places)) {
+                  const QList<LedgerPaymentRow>& payments, int places, bool withEntries = true)
+        : documents_(documents),
+          jobs_(jobs),
+          places_(places),
+          tol_(CiroDefteri::halfMinorUnit(places)),
+          withEntries_(withEntries) {
         for (const auto& p : payments) {
             if (p.status != u"confirmed") continue;
             if (!p.jobId.isEmpty())
@@ -72,7 +77,8 @@ public:
         for (auto& g : documentPayments_) sortByCreatedAt(g);
         for (const auto& j : jobs) jobsById_.insert(j.id, &j);
         for (const auto& d : documents) {
-            documentsById_.insert(d.id, &d);
+            // Only a credit note's entry looks a document up by its id.
+            if (withEntries_) documentsById_.insert(d.id, &d);
             if (d.documentType == u"receipt" || (d.documentType == u"invoice" && d.internalNotes == u"__pos__"))
                 tillIds_.insert(d.id);
             if (d.documentType == u"receipt" && d.status.toLower() == u"converted" && !d.internalNotes.isEmpty())
@@ -80,9 +86,6 @@ public:
         }
         chooseMainInvoices();
     }
-
-    // Only the open amounts: the entries are not made at all.
-    void leaveOutEntries() { withEntries_ = false; }
 
     CiroDefteri run() {
         for (const auto& job : jobs_) jobPass(job);
@@ -349,6 +352,7 @@ private:
     const QList<LedgerJobRow>& jobs_;
     const int places_;
     const double tol_;
+    const bool withEntries_;
     QHash<QString, QList<LedgerPaymentRow>> jobPayments_;
     QHash<QString, QList<LedgerPaymentRow>> documentPayments_;
     QHash<QString, const LedgerJobRow*> jobsById_;
@@ -356,7 +360,6 @@ private:
     QHash<QString, const LedgerDocumentRow*> mainInvoice_;
     QSet<QString> tillIds_;
     QSet<QString> convertedIds_;
-    bool withEntries_ = true;
     CiroDefteri ledger_;
 };
 
@@ -390,6 +393,15 @@ const QString kDocumentColumns = QStringLiteral(
     "internal_notes, client_id, client_name, rowid");
 const QString kPaymentColumns =
     QStringLiteral("job_id, invoice_id, amount, tip_amount, method, status, created_at, rowid");
+// The same places for the open amounts alone, which need no method, tax, client or title: those
+// are read as NULL, so that only what the amounts are judged by is turned into text.
+const QString kOpenJobColumns =
+    QStringLiteral("id, status, price, NULL, NULL, completed_date, NULL, NULL, NULL, rowid");
+const QString kOpenDocumentColumns = QStringLiteral(
+    "id, job_id, document_type, status, total, NULL, invoice_date, NULL, credit_note_of, internal_notes, NULL, "
+    "NULL, rowid");
+const QString kOpenPaymentColumns =
+    QStringLiteral("job_id, invoice_id, amount, tip_amount, NULL, status, created_at, rowid");
 const QString kLive = QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL ");
 // For reads by record ids: the user's indexes are kept out of the choice (the unary plus), so
 // the rows are found through their ids instead of by walking every row of the user.
@@ -445,8 +457,10 @@ template <typename Row>
 void readInto(SqlConnection& c, const QString& sql, const SqlParams& params, Row (*read)(const SqlCursor&),
               int rowidColumn, RowsByRowid<Row>& out) {
     c.forEachRow(sql, params, [&](const SqlCursor& r) {
-        const qint64 rowid = r.at(0, rowidColumn).toInteger();
-        if (!out.contains(rowid)) out.emplace(rowid, read(r));
+        const qint64 rowid = r.integerAt(rowidColumn);
+        // One lookup: the place found is where a new row goes.
+        const auto at = out.lower_bound(rowid);
+        if (at == out.end() || at->first != rowid) out.emplace_hint(at, rowid, read(r));
     });
 }
 
@@ -483,9 +497,7 @@ CiroDefteri buildFrom(LedgerRows rows, int decimalPlaces, bool withEntries = tru
             j.paymentMethod = CiroDefteri::alignedPaymentMethod(j.paymentMethod, *it);
     }
     if (withEntries) return CiroDefteri::build(rows.documents, rows.jobs, rows.payments, decimalPlaces);
-    LedgerBuilder builder(rows.documents, rows.jobs, rows.payments, decimalPlaces);
-    builder.leaveOutEntries();
-    return builder.run();
+    return LedgerBuilder(rows.documents, rows.jobs, rows.payments, decimalPlaces, false).run();
 }
 
 QString jsonList(const QSet<QString>& values) {
@@ -521,14 +533,20 @@ struct LedgerPart {
 // payments and those of its documents, and its first alignment trace. Documents read only
 // for a job are paid-like and dated outside the days, so they add neither an entry of the
 // days nor an open amount.
+// The open amounts alone skip what only entries use: the documents credit notes correct (a
+// paid-like one opens nothing itself, and a job it names opens something only through rows
+// read anyway), the alignment traces and the methods, taxes and names.
 LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const LedgerPart& part, double tolerance) {
     // Slack for sums added in another order than the ledger's.
     const double slack = 1e-6;
-    const QString documents_ = QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive;
-    const QString jobs_ = QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive;
+    const bool openOnly = !part.days;
+    const QString& jobColumns = openOnly ? kOpenJobColumns : kJobColumns;
+    const QString& documentColumns = openOnly ? kOpenDocumentColumns : kDocumentColumns;
+    const QString documents_ = QStringLiteral("SELECT ") + documentColumns + QStringLiteral(" FROM invoices") + kLive;
+    const QString jobs_ = QStringLiteral("SELECT ") + jobColumns + QStringLiteral(" FROM jobs") + kLive;
     const QString documentsById =
-        QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLiveById;
-    const QString jobsById = QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLiveById;
+        QStringLiteral("SELECT ") + documentColumns + QStringLiteral(" FROM invoices") + kLiveById;
+    const QString jobsById = QStringLiteral("SELECT ") + jobColumns + QStringLiteral(" FROM jobs") + kLiveById;
     RowsByRowid<LedgerDocumentRow> documents;
     RowsByRowid<LedgerJobRow> jobs;
     QSet<QString> wantedJobs;
@@ -573,7 +591,7 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
         if (!d.creditNoteOf.isEmpty()) corrected.insert(d.creditNoteOf);
     }
     corrected.subtract(wantedIds);
-    if (!corrected.isEmpty())
+    if (!openOnly && !corrected.isEmpty())
         readInto(c, documentsById + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
                  {userId, jsonList(corrected)}, &readDocument, 12, documents);
     for (const auto& [rowid, d] : documents) {
@@ -606,20 +624,22 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
 
     // The jobs' payments and the documents' own, each read off its index.
     RowsByRowid<LedgerPaymentRow> payments;
-    const QString confirmedPayments = QStringLiteral("SELECT ") + kPaymentColumns +
+    const QString& paymentColumns = openOnly ? kOpenPaymentColumns : kPaymentColumns;
+    const QString confirmedPayments = QStringLiteral("SELECT ") + paymentColumns +
                                       QStringLiteral(" FROM job_payments") + kLive +
                                       QStringLiteral("AND status = 'confirmed' AND ");
     readInto(c, confirmedPayments + QStringLiteral("job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
              &readPayment, 7, payments);
     readInto(c,
-             QStringLiteral("SELECT ") + kPaymentColumns + QStringLiteral(" FROM job_payments") + kLiveById +
+             QStringLiteral("SELECT ") + paymentColumns + QStringLiteral(" FROM job_payments") + kLiveById +
                  QStringLiteral("AND status = 'confirmed' AND invoice_id IN (SELECT value FROM json_each(?)) AND "
                                 "COALESCE(job_id, '') = ''"),
              {userId, jsonList(documentIds)}, &readPayment, 7, payments);
 
     LedgerRows rows;
-    readFirstTraces(c, QStringLiteral(" AND job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
-                    rows.firstTraces);
+    if (!openOnly)
+        readFirstTraces(c, QStringLiteral(" AND job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
+                        rows.firstTraces);
     rows.jobs = inOrder(jobs);
     rows.documents = inOrder(documents);
     rows.payments = inOrder(payments);

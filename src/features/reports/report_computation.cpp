@@ -223,8 +223,12 @@ Json collectDeliveredOrderPurchases(const ReportPeriod& period, const std::vecto
     return out;
 }
 
-Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, int d,
-                          const std::function<QString(const QString&)>& translate) {
+namespace {
+
+// The figures from the period's rows and the rows every period reads alike (`kept`: the
+// expenses, clients, stock, orders and open items), which a period change reads as they are kept.
+Json figuresOfRows(const ReportInputs& in, const ReportInputs& kept, const ReportPeriod& period, int d,
+                   const std::function<QString(const QString&)>& translate) {
     const auto tr = [&translate](const QString& key) { return translate ? translate(key) : qw::translate(key); };
     const auto round = [d](double v) { return roundTo(v, d); };
 
@@ -365,7 +369,7 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
     QList<RecurringExpense> recurring;
     QHash<QString, QSet<QString>> recordedKeys;
     std::vector<std::pair<Instant, const ExpensesTableData*>> unpaid;
-    for (const ExpensesTableData& e : in.expenses) {
+    for (const ExpensesTableData& e : kept.expenses) {
         const bool paid = isTrue(e.isPaid);
         if (!paid)
             if (const auto date = localDate(e.date)) unpaid.push_back({*date, &e});
@@ -395,7 +399,7 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
             double(
                 projectRecurringOccurrences(s, period.endAsGiven, recordedKeys.value(s.seriesId), period.start).size());
 
-    const Json purchases = collectDeliveredOrderPurchases(period, in.expenses, d, in.inboundOrders);
+    const Json purchases = collectDeliveredOrderPurchases(period, kept.expenses, d, kept.inboundOrders);
     double purchaseSum = 0;
     for (const Json& row : purchases) purchaseSum += row["amount"].get<double>();
 
@@ -413,7 +417,7 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
     double receivableSum = 0;
     Json receivableItems = Json::array();
     for (const RevenueOpenItem& item : filterByDateRange<RevenueOpenItem>(
-             in.ledger.openItems, [](const RevenueOpenItem& x) { return x.date; }, period.start, period.endOfDay,
+             kept.ledger.openItems, [](const RevenueOpenItem& x) { return x.date; }, period.start, period.endOfDay,
              period.now)) {
         receivableItems.push_back({{"date", utf8(toUtcIso(item.date))},
                                    {"amount", item.amount},
@@ -495,12 +499,12 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
                                                             purchaseTaxDeductible, totalExpenses, totalRevenue);
     const double marginBase = totalRevenue - collectedTax;
     qint64 newClients = 0;
-    for (const ClientsTableData& c : in.clients)
+    for (const ClientsTableData& c : kept.clients)
         if (period.containsText(c.createdAt)) ++newClients;
 
     double stockValue = 0;
     qint64 lowStockItems = 0;
-    for (const InventoryTableData& item : in.inventory) {
+    for (const InventoryTableData& item : kept.inventory) {
         stockValue += round(double(item.quantity) * item.costPrice);
         if (item.criticalQuantity >= item.quantity) ++lowStockItems;
     }
@@ -560,6 +564,13 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
     m["expenseByCategory"] = std::move(expenseByCategory);
     m["topJobTypes"] = std::move(topJobTypes);
     return m;
+}
+
+}  // namespace
+
+Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, int d,
+                          const std::function<QString(const QString&)>& translate) {
+    return figuresOfRows(in, in, period, d, translate);
 }
 
 const QSet<QString>& reportSourceTables() {
@@ -698,14 +709,9 @@ QCoro::Task<ReportInputs> loadPeriodInputs(AppDatabase& db, QString userId, int 
 
 namespace {
 
-ReportData figuresOf(ReportInputs in, const ReportInputs& kept, const ReportPeriod& period,
+ReportData figuresOf(const ReportInputs& in, const ReportInputs& kept, const ReportPeriod& period,
                      const ReportContext& context) {
-    in.expenses = kept.expenses;
-    in.clients = kept.clients;
-    in.inventory = kept.inventory;
-    in.inboundOrders = kept.inboundOrders;
-    in.ledger.openItems = kept.ledger.openItems;
-    return ReportData::fromMap(computeReportFigures(in, period, context.decimalPlaces, context.translate));
+    return ReportData::fromMap(figuresOfRows(in, kept, period, context.decimalPlaces, context.translate));
 }
 
 }  // namespace
@@ -715,6 +721,11 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
     if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
     const QString key = *context.userId + QChar(0x1F) + QString::number(context.decimalPlaces);
     const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+    std::optional<TurnQueue::Turn> turn;
+    if (!cache->find(db, key)) {
+        auto waiting = cache->keptReads.next();
+        turn.emplace(co_await std::move(waiting));
+    }
     const quint64 revision = cache->revision(db);
     std::optional<std::shared_ptr<const ReportInputs>> kept = cache->find(db, key);
     // The kept rows are queued first: their open items are built while the worker reads the rest.
@@ -728,8 +739,9 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
         cache->store(db, key, revision, loaded);
         kept = std::move(loaded);
     }
+    turn.reset();
     ReportInputs in = co_await std::move(periodTask);
-    const ReportData data = figuresOf(std::move(in), **kept, period, context);
+    const ReportData data = figuresOf(in, **kept, period, context);
     co_return data;
 }
 

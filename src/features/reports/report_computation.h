@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async.h"
 #include "core/json_fwd.h"
 #include "core/timestamps.h"
 #include "data/table_write_cache.h"
@@ -87,6 +88,10 @@ QCoro::Task<ReportInputs> loadPeriodInputs(AppDatabase& db, QString userId, int 
 class ReportInputsCache : public TableWriteCache<std::shared_ptr<const ReportInputs>> {
 public:
     ReportInputsCache() : TableWriteCache(reportSourceTables()) {}
+
+    // One read of the kept rows at a time: a load that starts while another reads them (the
+    // screen opening while a reload runs) waits for those rows instead of reading them again.
+    TurnQueue keptReads;
 };
 // The figures of the period, reading the kept rows only when the cache has none for this
 // user, database and decimal places. Fails with StateError "Not authenticated" before any
