@@ -8,9 +8,8 @@
 #include "data/table_watch.h"
 #include "features/forms/quick_form_controls.h"
 #include "features/lists/record_openers.h"
-#include "features/properties/property_selection_page.h"
+#include "features/lists/record_selection_page.h"
 #include "features/records/vehicle.h"
-#include "features/vehicles/vehicle_selection_page.h"
 #include "search/secici_arama.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -108,11 +107,14 @@ AssetPickerState::AssetPickerState(AssetKind kind, ClientRef client, Deps deps, 
                 QCoro::Task<QSet<QString>> found = self->deps_.searchIds(kind, query);
                 co_return co_await std::move(found);
             }
+            // Copies: the searches hold their repository while the picker may go away.
             if (kind == AssetKind::vehicle) {
-                QCoro::Task<QSet<QString>> found = searchVehicleIds(self->deps_.vehicles, query);
+                const VehicleRepo vehicles = self->deps_.vehicles;
+                QCoro::Task<QSet<QString>> found = idsOfFound(searchVehicles(vehicles, query));
                 co_return co_await std::move(found);
             }
-            QCoro::Task<QSet<QString>> found = searchPropertyIds(self->deps_.properties, query);
+            const PropertyRepo properties = self->deps_.properties;
+            QCoro::Task<QSet<QString>> found = idsOfFound(findPropertiesByText(properties, query));
             co_return co_await std::move(found);
         },
         [self] {
