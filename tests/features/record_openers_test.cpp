@@ -7,6 +7,7 @@
 #include "features/lists/record_openers.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/quick_property_form.h"
+#include "features/todos/add_todo_screen.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "features/wiring/feature_hooks.h"
@@ -162,6 +163,33 @@ TEST_F(RecordOpenersWiringTest, TheWiringsQuickFormStateIsTheKindsForTheGivenOwn
     EXPECT_EQ(vehicle->draft().owner->id, QStringLiteral("c1"));
     EXPECT_EQ(vehicle->draft().owner->name, QStringLiteral("Ada"));
     EXPECT_FALSE(property->draft().owner.has_value()) << "no client, no owner";
+}
+
+TEST_F(RecordOpenersWiringTest, TheWiringsTaskFormOpensWithTheGivenLink) {
+    registerFeatureHooks();
+    TodoFormArgs link;
+    link.linkedType = QStringLiteral("vehicles");
+    link.linkedId = QStringLiteral("v1");
+    link.linkedName = QStringLiteral("Ford Ka");
+    const struct {
+        const char* name;
+        std::any preset;
+        std::optional<QString> linkedId;
+    } cases[] = {
+        {"linked", link, QStringLiteral("v1")},
+        {"no preset", std::any(), std::nullopt},
+        {"a preset of another type", std::any(7), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordOpenArgs args;
+        args.preset = c.preset;
+        std::unique_ptr<QWidget> page(recordFormPage(RecordOpenKind::task, nullptr, args));
+        auto* form = qobject_cast<AddTodoScreen*>(page.get());
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->linkedId(), c.linkedId);
+        EXPECT_FALSE(form->isEditing());
+    }
 }
 
 }  // namespace
