@@ -29,8 +29,8 @@ QString argsText(const RecordOpenArgs& args) {
            (args.repo.has_value() ? QString::number(std::any_cast<int>(args.repo)) : QStringLiteral("none"));
 }
 
-const std::vector<RecordOpenKind> allKinds = {RecordOpenKind::vehicle, RecordOpenKind::property, RecordOpenKind::job,
-                                              RecordOpenKind::task};
+const std::vector<RecordOpenKind> allKinds = {RecordOpenKind::client, RecordOpenKind::vehicle, RecordOpenKind::property,
+                                              RecordOpenKind::job, RecordOpenKind::task};
 
 TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
     const auto restore = qScopeGuard([] { registerFeatureHooks(); });
@@ -48,6 +48,12 @@ TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
         setRecordFormPage(kind, [&calls, name](AppRouter*, RecordOpenArgs args) -> QWidget* {
             calls.push_back(QStringLiteral("page ") + name + QLatin1Char(':') + argsText(args));
             return new QLabel(name);
+        });
+        setQuickSheetOpener(kind, [&calls, name](QuickAddFlow*, RecordOpenArgs args, std::function<void(QVariantMap)>) {
+            calls.push_back(QStringLiteral("quick ") + name + QLatin1Char(':') + argsText(args));
+            QuickAddPage page;
+            page.title = name;
+            return page;
         });
         QuickRecordSheet sheet;
         sheet.newState = [&calls, name](RecordOpenArgs args, QObject* parent) {
@@ -78,19 +84,22 @@ TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
 
     const std::optional<QVariantMap> job = await(openRecordForm(RecordOpenKind::job, router, forClient));
     std::unique_ptr<QWidget> task(recordFormPage(RecordOpenKind::task, &router));
+    const QuickAddPage client = quickSheetPage(RecordOpenKind::client, &flow, forClient, {});
     QObject* state = newQuickRecordState(RecordOpenKind::property, forClient, &flow);
     const QuickAddPage page = quickRecordPage(RecordOpenKind::property, &flow, nullptr, state, {}, {});
     keepQuickRecordInMemory(RecordOpenKind::property, state);
     takeQuickRecordFromMemory(RecordOpenKind::property, state);
 
     ASSERT_TRUE(job && task && state);
-    EXPECT_EQ(job->value(QStringLiteral("id")).toString(), QStringLiteral("2"));
-    EXPECT_EQ(qobject_cast<QLabel*>(task.get())->text(), QStringLiteral("3"));
+    EXPECT_EQ(job->value(QStringLiteral("id")).toString(), QStringLiteral("3"));
+    EXPECT_EQ(qobject_cast<QLabel*>(task.get())->text(), QStringLiteral("4"));
+    EXPECT_EQ(client.title, QStringLiteral("0"));
     EXPECT_EQ(state->parent(), &flow);
-    EXPECT_EQ(page.title, QStringLiteral("1"));
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("form 2:c1:Ada:7"), QStringLiteral("page 3:-:-:none"),
-                                           QStringLiteral("state 1:c1:Ada:7"), QStringLiteral("sheet 1:1"),
-                                           QStringLiteral("keep 1:1"), QStringLiteral("take 1:1")}));
+    EXPECT_EQ(page.title, QStringLiteral("2"));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("form 3:c1:Ada:7"), QStringLiteral("page 4:-:-:none"),
+                                           QStringLiteral("quick 0:c1:Ada:7"), QStringLiteral("state 2:c1:Ada:7"),
+                                           QStringLiteral("sheet 2:2"), QStringLiteral("keep 2:2"),
+                                           QStringLiteral("take 2:2")}));
 }
 
 TEST(RecordOpeners, AKindWithoutAnOpenerAnswersNothing) {
@@ -105,6 +114,7 @@ TEST(RecordOpeners, AKindWithoutAnOpenerAnswersNothing) {
     });
     setRecordFormOpener(RecordOpenKind::job, nullptr);
     setRecordFormPage(RecordOpenKind::task, nullptr);
+    setQuickSheetOpener(RecordOpenKind::client, nullptr);
     // A sheet missing a part answers nothing for that part only.
     QuickRecordSheet partial;
     partial.newState = [](RecordOpenArgs, QObject* parent) { return new QObject(parent); };
@@ -114,6 +124,7 @@ TEST(RecordOpeners, AKindWithoutAnOpenerAnswersNothing) {
     EXPECT_EQ(await(openRecordForm(RecordOpenKind::job, router)), std::nullopt);
     EXPECT_FALSE(otherAsked) << "another kind's opener is not asked instead";
     EXPECT_EQ(recordFormPage(RecordOpenKind::task, &router), nullptr);
+    EXPECT_FALSE(quickSheetPage(RecordOpenKind::client, &flow, {}, {}).body);
     EXPECT_EQ(newQuickRecordState(RecordOpenKind::vehicle, {}, &flow), nullptr);
     QObject* state = newQuickRecordState(RecordOpenKind::property, {}, &flow);
     EXPECT_NE(state, nullptr);

@@ -64,6 +64,16 @@ QWidget* recordFormPage(RecordOpenKind kind, AppRouter* router, RecordOpenArgs a
     return page ? (*page)(router, std::move(args)) : nullptr;
 }
 
+void setQuickSheetOpener(RecordOpenKind kind, QuickSheetOpener opener) {
+    registered<QuickSheetOpener>()[kind] = std::move(opener);
+}
+
+QuickAddPage quickSheetPage(RecordOpenKind kind, QuickAddFlow* flow, RecordOpenArgs args,
+                            std::function<void(QVariantMap)> onSaved) {
+    const QuickSheetOpener* opener = openerOf<QuickSheetOpener>(kind, "quick sheet");
+    return opener ? (*opener)(flow, std::move(args), std::move(onSaved)) : QuickAddPage();
+}
+
 void setQuickRecordSheet(RecordOpenKind kind, QuickRecordSheet sheet) {
     registered<QuickRecordSheet>()[kind] = std::move(sheet);
 }

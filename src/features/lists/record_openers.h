@@ -18,7 +18,7 @@ namespace qw {
 class AppRouter;
 class QuickFormMemory;
 
-enum class RecordOpenKind { vehicle, property, job, task };
+enum class RecordOpenKind { client, vehicle, property, job, task };
 
 struct RecordOpenArgs {
     // The client the new record is for.
@@ -42,6 +42,14 @@ QCoro::Task<std::optional<QVariantMap>> openRecordForm(RecordOpenKind kind, AppR
 using RecordFormPage = std::function<QWidget*(AppRouter* router, RecordOpenArgs)>;
 void setRecordFormPage(RecordOpenKind kind, RecordFormPage page);
 QWidget* recordFormPage(RecordOpenKind kind, AppRouter* router, RecordOpenArgs args = {});
+
+// A new record's quick sheet as a page of `flow`; `onSaved` gets the created record's map. An
+// empty page when nothing is registered.
+using QuickSheetOpener =
+    std::function<QuickAddPage(QuickAddFlow* flow, RecordOpenArgs args, std::function<void(QVariantMap)> onSaved)>;
+void setQuickSheetOpener(RecordOpenKind kind, QuickSheetOpener opener);
+QuickAddPage quickSheetPage(RecordOpenKind kind, QuickAddFlow* flow, RecordOpenArgs args,
+                            std::function<void(QVariantMap)> onSaved);
 
 // The quick form of a kind as a page of a flow, over a state of the owning module's type the
 // caller keeps while it swaps the sheet for the full form and back.

@@ -5,10 +5,8 @@
 #include "core/label_text.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/clients/quick_add_client_sheet.h"
 #include "features/forms/quick_form_controls.h"
 #include "features/forms/quick_record_form.h"
-#include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/quick_job_sheet.h"
@@ -300,14 +298,12 @@ AppRouter* routerOf(const QuickChainDeps& deps) {
 }  // namespace
 
 QuickAddPage QuickChain::clientFormPage() {
-    auto state = std::make_shared<ClientQuickAddState>();
-    state->deps.repo = lookups_.deps().clients;
-    state->flow = flow_;
+    RecordOpenArgs args;
+    args.repo = lookups_.deps().clients;
     QPointer<QuickChain> self(this);
-    state->onSaved = [self](QVariantMap client) {
+    return quickSheetPage(RecordOpenKind::client, flow_, std::move(args), [self](QVariantMap client) {
         if (self) self->onQuickClientSaved(client);
-    };
-    return quickAddClientSheet(state);
+    });
 }
 
 namespace {
