@@ -1,15 +1,21 @@
-#pragma once
-// The openers of a record kind with a quick form and a full form (a vehicle, a property): the
-// full form over the quick form's memory, and the quick form as a page of a flow.
+// The openers of the record kinds with a quick form and a full form (a vehicle, a property):
+// the full form over the quick form's memory, and the quick form as a page of a flow.
 #include "features/forms/quick_record_refs.h"
 #include "features/lists/record_openers.h"
+#include "features/properties/add_property_screen.h"
+#include "features/properties/quick_property_form.h"
+#include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/quick_vehicle_form.h"
+#include "features/wiring/module_hooks.h"
 
 #include <any>
 #include <optional>
 
 namespace qw::wiring {
 
-inline std::optional<ClientRef> ownerOf(const RecordOpenArgs& args) {
+namespace {
+
+std::optional<ClientRef> ownerOf(const RecordOpenArgs& args) {
     if (!args.clientId) return std::nullopt;
     return ClientRef{*args.clientId, args.clientName.value_or(QString())};
 }
@@ -42,6 +48,17 @@ void setQuickAndFullForms(RecordOpenKind kind, OpenFull openFull, Page page) {
         if (auto* form = qobject_cast<State*>(state)) form->restoreFromMemory();
     };
     setQuickRecordSheet(kind, std::move(sheet));
+}
+
+}  // namespace
+
+void wireQuickFormHooks() {
+    // The quick-add chain and the job sheet's asset picker make a vehicle or a property in its
+    // quick form and, from there, in its full form.
+    setQuickAndFullForms<QuickVehicleFormState, VehicleRepo>(RecordOpenKind::vehicle, &AddVehicleScreen::open,
+                                                             &quickVehicleSheetPage);
+    setQuickAndFullForms<QuickPropertyFormState, PropertyRepo>(RecordOpenKind::property, &AddPropertyScreen::open,
+                                                               &quickPropertySheetPage);
 }
 
 }  // namespace qw::wiring
