@@ -7,11 +7,9 @@
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/forms/quick_form_controls.h"
-#include "features/properties/property_selection_page.h"
-#include "features/properties/quick_property_form.h"
+#include "features/lists/record_openers.h"
+#include "features/lists/record_selection_page.h"
 #include "features/records/vehicle.h"
-#include "features/vehicles/quick_vehicle_form.h"
-#include "features/vehicles/vehicle_selection_page.h"
 #include "search/secici_arama.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -47,11 +45,10 @@ QString mapText(const QVariantMap& map, const char* key) {
 }
 
 // A full-form opener bound to the pick its saved record becomes.
-template <class State>
-std::function<void(State*)> withPick(std::function<void(State*, std::function<void(QVariantMap)>)> full,
-                                     std::function<void(QVariantMap)> picked) {
+std::function<void(QObject*)> withPick(std::function<void(QObject*, std::function<void(QVariantMap)>)> full,
+                                       std::function<void(QVariantMap)> picked) {
     if (!full) return {};
-    return [full, picked](State* state) { full(state, picked); };
+    return [full, picked](QObject* state) { full(state, picked); };
 }
 
 template <class T> void newestChangeFirst(std::vector<T>& records) {
@@ -110,11 +107,14 @@ AssetPickerState::AssetPickerState(AssetKind kind, ClientRef client, Deps deps, 
                 QCoro::Task<QSet<QString>> found = self->deps_.searchIds(kind, query);
                 co_return co_await std::move(found);
             }
+            // Copies: the searches hold their repository while the picker may go away.
             if (kind == AssetKind::vehicle) {
-                QCoro::Task<QSet<QString>> found = searchVehicleIds(self->deps_.vehicles, query);
+                const VehicleRepo vehicles = self->deps_.vehicles;
+                QCoro::Task<QSet<QString>> found = idsOfFound(searchVehicles(vehicles, query));
                 co_return co_await std::move(found);
             }
-            QCoro::Task<QSet<QString>> found = searchPropertyIds(self->deps_.properties, query);
+            const PropertyRepo properties = self->deps_.properties;
+            QCoro::Task<QSet<QString>> found = idsOfFound(findPropertiesByText(properties, query));
             co_return co_await std::move(found);
         },
         [self] {
@@ -265,12 +265,14 @@ QuickAddPage assetPickerPage(QuickAddFlow* flow, QWidget* context, AssetKind kin
         return new AssetPicker(s, onPick, [f, ctx, kind, client, picked, deps] {
             if (!f) return;
             // The quick form of the kind over the picker; what it saves is the pick.
-            if (kind == AssetKind::vehicle)
-                f->push(quickAddVehicleSheet(f, ctx, client, picked, withPick(deps.fullForms.vehicle, picked),
-                                             deps.vehicles));
-            else
-                f->push(quickAddPropertySheet(f, ctx, client, picked, withPick(deps.fullForms.property, picked),
-                                              deps.properties));
+            const bool vehicle = kind == AssetKind::vehicle;
+            const RecordOpenKind form = vehicle ? RecordOpenKind::vehicle : RecordOpenKind::property;
+            RecordOpenArgs args;
+            args.clientId = client.id;
+            args.clientName = client.name;
+            args.repo = vehicle ? std::any(deps.vehicles) : std::any(deps.properties);
+            f->push(quickRecordPage(form, f, ctx, newQuickRecordState(form, std::move(args), f), picked,
+                                    withPick(vehicle ? deps.fullForms.vehicle : deps.fullForms.property, picked)));
         });
     };
     return page;

@@ -26,8 +26,6 @@
 namespace qw {
 
 class AppText;
-class QuickPropertyFormState;
-class QuickVehicleFormState;
 class SeciciArama;
 
 // How many assets are listed before the user searches; more than this shows the search field.
@@ -45,8 +43,8 @@ RecordRef assetOptionOfSaved(AssetKind kind, const QVariantMap& saved);
 // form's state and what takes the record saved there. Unset, the form's all-fields button does
 // nothing.
 struct AssetFullForms {
-    std::function<void(QuickVehicleFormState*, std::function<void(QVariantMap)> picked)> vehicle;
-    std::function<void(QuickPropertyFormState*, std::function<void(QVariantMap)> picked)> property;
+    std::function<void(QObject* form, std::function<void(QVariantMap)> picked)> vehicle;
+    std::function<void(QObject* form, std::function<void(QVariantMap)> picked)> property;
 };
 
 class AssetPickerState : public QObject {

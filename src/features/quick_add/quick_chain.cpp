@@ -5,25 +5,20 @@
 #include "core/label_text.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/clients/quick_add_client_sheet.h"
 #include "features/forms/quick_form_controls.h"
-#include "features/invoices/create_invoice_screen.h"
+#include "features/forms/quick_record_form.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/quick_invoice_pages.h"
-#include "features/jobs/add_job_screen.h"
 #include "features/jobs/quick_job_sheet.h"
 #include "features/lists/last_created_record.h"
+#include "features/lists/record_openers.h"
 #include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
-#include "features/properties/add_property_screen.h"
-#include "features/properties/quick_property_form.h"
 #include "features/quick_add/active_job_picker.h"
 #include "features/quick_add/quick_payment_offer_body.h"
 #include "features/records/job_row.h"
 #include "features/records/vehicle.h"
-#include "features/vehicles/add_vehicle_screen.h"
-#include "features/vehicles/quick_vehicle_form.h"
 #include "platform/diagnostics/native_crash_handler.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -303,103 +298,86 @@ AppRouter* routerOf(const QuickChainDeps& deps) {
 }  // namespace
 
 QuickAddPage QuickChain::clientFormPage() {
-    auto state = std::make_shared<ClientQuickAddState>();
-    state->deps.repo = lookups_.deps().clients;
-    state->flow = flow_;
+    RecordOpenArgs args;
+    args.repo = lookups_.deps().clients;
     QPointer<QuickChain> self(this);
-    state->onSaved = [self](QVariantMap client) {
+    return quickSheetPage(RecordOpenKind::client, flow_, std::move(args), [self](QVariantMap client) {
         if (self) self->onQuickClientSaved(client);
-    };
-    return quickAddClientSheet(state);
+    });
 }
 
 namespace {
 
+// The opener arguments of a chain form for `client`, over the chain's repository of `kind`.
+RecordOpenArgs chainFormArgs(RecordOpenKind kind, const std::optional<ClientRef>& client, const QuickChainDeps& deps) {
+    RecordOpenArgs args;
+    if (client) {
+        args.clientId = client->id;
+        args.clientName = client->name;
+    }
+    if (kind == RecordOpenKind::vehicle) args.repo = deps.vehicles;
+    if (kind == RecordOpenKind::property) args.repo = deps.properties;
+    return args;
+}
+
+using Reshow = std::function<QuickAddPage(QuickChain*, QObject*)>;
+using AfterSaved = std::function<std::optional<QuickAddPage>(QuickChain*, const QVariantMap&)>;
+
 // The full form of a quick vehicle or property form, in place of the sheet, over what the quick
 // form held. A record saved there goes to `afterSaved`, whose page the sheet comes back on
 // (without it the record ends the chain); the form left without one brings the quick form back
-// (`reshow`) with what the full form kept. `openFull(router, owner, memory, deps)` opens it.
-template <class State, class OpenFull, class Reshow>
-std::function<void(State*)>
-fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull, Reshow reshow,
-                std::function<std::optional<QuickAddPage>(QuickChain*, const QVariantMap&)> afterSaved = {}) {
-    return [chain, openFull, reshow, afterSaved](State* state) {
+// (`reshow`) with what the full form kept.
+std::function<void(QObject*)> fullFormInstead(QPointer<QuickChain> chain, RecordOpenKind kind, Reshow reshow,
+                                              AfterSaved afterSaved = {}) {
+    return [chain, kind, reshow, afterSaved](QObject* state) {
         if (!chain) return;
-        state->captureMemory();
-        QPointer<State> st(state);
-        chain->closeThen([st, openFull, reshow, afterSaved](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+        keepQuickRecordInMemory(kind, state);
+        QPointer<QObject> st(state);
+        chain->closeThen([st, kind, reshow, afterSaved](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
-            if (!router || !st) co_return std::nullopt;
+            auto* form = qobject_cast<QuickRecordFormState*>(st.data());
+            if (!router || !form) co_return std::nullopt;
             QPointer<QuickChain> guard(c);
-            QCoro::Task<std::optional<QVariantMap>> open =
-                openFull(*router, st->draft().owner, &st->memory(), c->lookups().deps());
+            RecordOpenArgs args = chainFormArgs(kind, form->recordDraft().owner, c->lookups().deps());
+            args.memory = &form->memory();
+            QCoro::Task<std::optional<QVariantMap>> open = openRecordForm(kind, *router, std::move(args));
             const std::optional<QVariantMap> saved = co_await std::move(open);
             if (!guard || !st) co_return std::nullopt;
             if (saved) {
                 if (!afterSaved) co_return std::nullopt;
                 co_return afterSaved(guard.data(), *saved);
             }
-            st->restoreFromMemory();
+            takeQuickRecordFromMemory(kind, st.data());
             co_return reshow(guard.data(), st.data());
         });
     };
 }
 
-// What the chain's quick form of one kind is made of: its page over a state, what its save
-// runs, and its full form.
-template <class State> struct ChainRecordKind {
-    std::function<QuickAddPage(QuickAddFlow*, QWidget*, State*, std::function<void(QVariantMap)>,
-                               std::function<void(State*)>)>
-        page;
-    std::function<void(QuickChain*, const QVariantMap&, std::optional<ClientRef>)> onSaved;
-    std::function<QCoro::Task<std::optional<QVariantMap>>(AppRouter&, decltype(std::declval<State&>().draft().owner),
-                                                          QuickFormMemory*, const QuickChainDeps&)>
-        openFull;
-};
-
-template <class State>
-QuickAddPage chainRecordPage(QPointer<QuickChain> chain, State* state, std::optional<ClientRef> client,
-                             ChainRecordKind<State> kind) {
-    return kind.page(
-        chain->flow(), chain->context(), state,
+// The chain's quick vehicle or property form over a state: its save leads on to the job offer.
+QuickAddPage chainRecordPage(QPointer<QuickChain> chain, QObject* state, std::optional<ClientRef> client,
+                             RecordOpenKind kind) {
+    return quickRecordPage(
+        kind, chain->flow(), chain->context(), state,
         [chain, client, kind](QVariantMap saved) {
-            if (chain) kind.onSaved(chain, saved, client);
+            if (!chain) return;
+            if (kind == RecordOpenKind::vehicle)
+                chain->onQuickVehicleSaved(saved, client);
+            else
+                chain->onQuickPropertySaved(saved, client);
         },
-        fullFormInstead<State>(chain, kind.openFull, [client, kind](QuickChain* c, State* s) {
-            return chainRecordPage<State>(c, s, client, kind);
-        }));
-}
-
-ChainRecordKind<QuickVehicleFormState> chainVehicleKind() {
-    return {&quickVehicleSheetPage,
-            [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
-                c->onQuickVehicleSaved(saved, std::move(client));
-            },
-            [](AppRouter& r, std::optional<ClientRef> o, QuickFormMemory* m, const QuickChainDeps& d) {
-                return AddVehicleScreen::open(r, std::nullopt, o, m, d.vehicles);
-            }};
-}
-
-ChainRecordKind<QuickPropertyFormState> chainPropertyKind() {
-    return {&quickPropertySheetPage,
-            [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
-                c->onQuickPropertySaved(saved, std::move(client));
-            },
-            [](AppRouter& r, std::optional<ClientRef> o, QuickFormMemory* m, const QuickChainDeps& d) {
-                return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties);
-            }};
+        fullFormInstead(chain, kind,
+                        [client, kind](QuickChain* c, QObject* s) { return chainRecordPage(c, s, client, kind); }));
 }
 
 // The full form of a quick form an asset picker pushed: left without a record, the quick form
 // comes back over the picker; a record saved there is the pick, and the sheet comes back on the
 // page the pick leads to.
-template <class State>
-std::function<void(State*)> pickerFullForm(QPointer<QuickChain> chain, ChainRecordKind<State> kind,
-                                           std::function<void(QVariantMap)> picked) {
-    return fullFormInstead<State>(
-        chain, kind.openFull,
-        [kind, picked](QuickChain* c, State* s) {
-            return kind.page(c->flow(), c->context(), s, picked, pickerFullForm<State>(c, kind, picked));
+std::function<void(QObject*)> pickerFullForm(QPointer<QuickChain> chain, RecordOpenKind kind,
+                                             std::function<void(QVariantMap)> picked) {
+    return fullFormInstead(
+        chain, kind,
+        [kind, picked](QuickChain* c, QObject* s) {
+            return quickRecordPage(kind, c->flow(), c->context(), s, picked, pickerFullForm(c, kind, picked));
         },
         [picked](QuickChain* c, const QVariantMap& saved) -> std::optional<QuickAddPage> {
             if (picked) picked(saved);
@@ -411,13 +389,15 @@ std::function<void(State*)> pickerFullForm(QPointer<QuickChain> chain, ChainReco
 }  // namespace
 
 QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
-    auto* state = new QuickVehicleFormState(client, lookups_.deps().vehicles, flow_);
-    return chainRecordPage<QuickVehicleFormState>(this, state, client, chainVehicleKind());
+    QObject* state = newQuickRecordState(RecordOpenKind::vehicle,
+                                         chainFormArgs(RecordOpenKind::vehicle, client, lookups_.deps()), flow_);
+    return chainRecordPage(this, state, client, RecordOpenKind::vehicle);
 }
 
 QuickAddPage QuickChain::propertyFormPage(std::optional<ClientRef> client) {
-    auto* state = new QuickPropertyFormState(client, lookups_.deps().properties, flow_);
-    return chainRecordPage<QuickPropertyFormState>(this, state, client, chainPropertyKind());
+    QObject* state = newQuickRecordState(RecordOpenKind::property,
+                                         chainFormArgs(RecordOpenKind::property, client, lookups_.deps()), flow_);
+    return chainRecordPage(this, state, client, RecordOpenKind::property);
 }
 
 QuickAddPage QuickChain::pageAfterClient(ClientRef client) {
@@ -620,11 +600,11 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
     repos.properties = lookups_.deps().properties;
     repos.jobs = lookups_.deps().jobs;
     AssetFullForms fullForms;
-    fullForms.vehicle = [self](QuickVehicleFormState* form, std::function<void(QVariantMap)> picked) {
-        if (self) pickerFullForm<QuickVehicleFormState>(self, chainVehicleKind(), std::move(picked))(form);
+    fullForms.vehicle = [self](QObject* form, std::function<void(QVariantMap)> picked) {
+        if (self) pickerFullForm(self, RecordOpenKind::vehicle, std::move(picked))(form);
     };
-    fullForms.property = [self](QuickPropertyFormState* form, std::function<void(QVariantMap)> picked) {
-        if (self) pickerFullForm<QuickPropertyFormState>(self, chainPropertyKind(), std::move(picked))(form);
+    fullForms.property = [self](QObject* form, std::function<void(QVariantMap)> picked) {
+        if (self) pickerFullForm(self, RecordOpenKind::property, std::move(picked))(form);
     };
     deps.openPicker = [self, repos, fullForms](JobPick kind, const QuickJobForm& form, const QuickJobPicks& picks) {
         return quickJobPickerPage(self ? self->flow_.data() : nullptr, self ? self->context_.data() : nullptr, kind,
@@ -646,14 +626,11 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
         self->closeThen([st, onSaved, all, strong](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
             if (!router || !st) co_return std::nullopt;
-            JobFormPresets presets;
-            if (const auto& client = st->form().client) {
-                presets.clientId = client->id;
-                presets.clientName = client->name;
-            }
+            RecordOpenArgs args = chainFormArgs(RecordOpenKind::job, st->form().client, c->lookups().deps());
+            args.memory = &st->form().memory;
             QPointer<QuickChain> guard(c);
             QCoro::Task<std::optional<QVariantMap>> open =
-                AddJobScreen::open(*router, std::nullopt, &st->form().memory, presets);
+                openRecordForm(RecordOpenKind::job, *router, std::move(args));
             const std::optional<QVariantMap> saved = co_await std::move(open);
             // A job saved there ends the chain, as a record saved in any full form does.
             if (saved || !guard || !st) co_return std::nullopt;

@@ -6,15 +6,16 @@
 #include "core/translations.h"
 #include "features/clients/client_contact_actions.h"
 #include "features/clients/client_repo.h"
+#include "features/form_links/client_form_link.h"
 #include "features/form_links/form_link_repo.h"
-#include "features/form_links/form_links_screen.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/record_openers.h"
 #include "features/properties/property_repo.h"
 #include "features/records/client.h"
 #include "features/records/vehicle.h"
-#include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
+#include "features/todos/todo_form_args.h"
 #include "features/todos/todo_form_logic.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -264,8 +265,10 @@ std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget
         args.linkedType = table;
         args.linkedId = id;
         args.linkedName = name;
-        QCoro::Task<void> opened =
-            SparkModuleSearch::openForm(deps, context, new AddTodoScreen(args, TodoFormDeps{}, deps.router));
+        RecordOpenArgs open;
+        open.preset = args;
+        QCoro::Task<void> opened = SparkModuleSearch::openForm(
+            deps, context, recordFormPage(RecordOpenKind::task, deps.router, std::move(open)));
         co_await std::move(opened);
     };
     return add;

@@ -8,6 +8,7 @@
 #include "features/onboarding/tour_runner.h"
 #include "features/records/spark_target.h"
 #include "features/todos/linked_record.h"
+#include "features/todos/todo_form_args.h"
 #include "features/todos/todo_form_logic.h"
 #include "features/todos/todo_link_picker.h"
 #include "features/todos/todo_repo.h"
@@ -54,13 +55,6 @@ public:
 private:
     std::function<void(std::chrono::minutes)> onSelect_;
     QList<OptionChip*> chips_;
-};
-
-struct TodoFormArgs {
-    std::optional<QString> todoId;
-    std::optional<QString> linkedType;
-    std::optional<QString> linkedId;
-    std::optional<QString> linkedName;
 };
 
 struct TodoFormDeps {

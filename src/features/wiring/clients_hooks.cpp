@@ -2,8 +2,10 @@
 #include "features/clients/client_document_email.h"
 #include "features/clients/client_pick_page.h"
 #include "features/clients/client_selection_screen.h"
+#include "features/clients/quick_add_client_sheet.h"
 #include "features/form_links/form_links_screen.h"
 #include "features/invoices/client_email_doc_selection.h"
+#include "features/lists/record_openers.h"
 #include "features/lists/record_pickers.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_repo.h"
@@ -56,6 +58,15 @@ void wireClientsHooks() {
                           picker->setOnBack([close] { close(std::nullopt); });
                           return picker;
                       });
+    // The quick-add chain starts with a new client in the quick sheet.
+    setQuickSheetOpener(
+        RecordOpenKind::client, [](QuickAddFlow* flow, RecordOpenArgs args, std::function<void(QVariantMap)> onSaved) {
+            auto state = std::make_shared<ClientQuickAddState>();
+            state->deps.repo = args.repo.has_value() ? std::any_cast<ClientRepo>(args.repo) : ClientRepo::instance();
+            state->flow = flow;
+            state->onSaved = std::move(onSaved);
+            return quickAddClientSheet(state);
+        });
 }
 
 }  // namespace qw::wiring

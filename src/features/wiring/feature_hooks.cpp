@@ -13,6 +13,7 @@ void registerFeatureHooks() {
     wiring::wireInvoicesHooks();
     wiring::wireVehiclesHooks();
     wiring::wirePropertiesHooks();
+    wiring::wireQuickFormHooks();
     wiring::wireInventoryHooks();
 }
 

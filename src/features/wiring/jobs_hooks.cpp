@@ -4,7 +4,9 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/job_quote.h"
 #include "features/invoices/quick_invoice.h"
+#include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_detail_hooks.h"
+#include "features/lists/record_openers.h"
 #include "features/payment_collection/collect_button.h"
 #include "features/wiring/module_hooks.h"
 
@@ -59,6 +61,13 @@ void wireJobsHooks() {
         return button;
     };
     setJobDetailHooks(std::move(hooks));
+    // The quick-add chain's job sheet gives way to the full job form, for the sheet's client.
+    setRecordFormOpener(RecordOpenKind::job, [](AppRouter& router, RecordOpenArgs args) {
+        JobFormPresets presets;
+        presets.clientId = std::move(args.clientId);
+        presets.clientName = std::move(args.clientName);
+        return AddJobScreen::open(router, std::nullopt, args.memory, std::move(presets));
+    });
 }
 
 }  // namespace qw::wiring

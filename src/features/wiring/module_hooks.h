@@ -12,6 +12,7 @@ void wireJobsHooks();
 void wireInvoicesHooks();
 void wireVehiclesHooks();
 void wirePropertiesHooks();
+void wireQuickFormHooks();
 void wireInventoryHooks();
 
 }  // namespace qw::wiring

@@ -5,9 +5,11 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/record_openers.h"
 #include "features/properties/property_repo.h"
 #include "features/records/job_row.h"
 #include "features/spark/inline_spark_picker.h"
+#include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -106,6 +108,11 @@ void wireTodosHooks() {
     addLinkedRecordReaders();
     // The task form picks its link with the search overlay.
     setTodoLinkSearch(inlineSparkPickerFactory(), openSparkLinkDialog);
+    // The search overlay's rows add a task linked to their record.
+    setRecordFormPage(RecordOpenKind::task, [](AppRouter* router, RecordOpenArgs args) -> QWidget* {
+        const auto* preset = std::any_cast<TodoFormArgs>(&args.preset);
+        return new AddTodoScreen(preset ? *preset : TodoFormArgs{}, TodoFormDeps{}, router);
+    });
 }
 
 }  // namespace qw::wiring
