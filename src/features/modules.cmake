@@ -40,8 +40,8 @@ qw_feature_module(pos USES attachments documents framework inventory invoices jo
   payment_collection payments records)
 qw_feature_module(quick_add USES clients forms invoices jobs lists payment_collection payments properties
   records vehicles)
-qw_feature_module(spark USES clients expenses form_links framework inbound inventory invoices jobs lists properties
-  records todos vault vehicles)
+qw_feature_module(spark USES clients expenses form_links framework inbound inventory invoices jobs lists
+  properties records todos vault vehicles)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES clients expenses form_links forms inbound inventory invoices jobs lists onboarding
-  payment_collection properties records spark sync todos vault vehicles)
+qw_feature_module(wiring USES clients expenses form_links forms inbound inventory invoices jobs lists
+  onboarding payment_collection properties records spark sync todos vault vehicles)
