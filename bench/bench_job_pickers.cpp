@@ -4,13 +4,15 @@
 // jobsForClient in the list form they now give, the same rows parsed whole (jobFromRow, as
 // the pickers read them before), the invoice pickers' job maps built from either, the invoice
 // job page's load (it keeps the listed records and builds a map only for a card or a pick),
-// and the whole job read back at a pick. The reads run on the database worker, so every case is
-// timed on the wall clock.
+// the quick invoice job step's and the e-mail chooser's lists, and the whole job read back at a
+// pick. The reads run on the database worker, so every case is timed on the wall clock.
 #include "bench_device.h"
 #include "bench_job_seed.h"
 #include "core/log.h"
 #include "data/queries/jobs_dao.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/invoice_job_selection.h"
+#include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/job_repo.h"
 #include "features/records/job_row.h"
 
@@ -134,6 +136,31 @@ void BM_InvoiceJobPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 
+// The quick invoice's job step: every listed job through its open-job filter, newest first.
+void BM_QuickInvoiceJobStep(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        const auto offered = quickInvoiceJobs(bench::await(w.repo->listJobs()), {});
+        benchmark::DoNotOptimize(offered.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+
+// The e-mail chooser in quote mode: the client's jobs through the invoice gate, as its entries.
+void BM_EmailJobEntries(benchmark::State& state) {
+    World& w = world();
+    EmailDocSources sources;
+    sources.jobs = *w.repo;
+    sources.settings = [] { return InvoiceSettings{}; };
+    Client client;
+    client.id = QStringLiteral("client-1");
+    for (auto _ : state) {
+        const auto entries = bench::await(ClientEmailDocSelection::loadJobEntries(sources, client, {}));
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kJobs);
+}
+
 // What a pick adds: the picked job's parsed parts read back by id.
 void BM_PickWholeJob(benchmark::State& state) {
     World& w = world();
@@ -154,5 +181,7 @@ BENCHMARK(BM_ListJobsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoicePickerMaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoicePickerMapsWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoiceJobPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuickInvoiceJobStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EmailJobEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PickWholeJob)->Unit(benchmark::kMicrosecond)->UseRealTime();
 QW_BENCHMARK_MAIN_WITH_QT()

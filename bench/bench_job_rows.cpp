@@ -1,13 +1,14 @@
 // The job model over 100k stored jobs with five used items each: the rows
 // read from the database as bare records, against the same read followed by
 // jobFromRow, the same read in the list form the jobs list takes
-// (jobFromRowForList), and jobFromRow and Job::toMap alone on rows already in
-// memory. The difference is what the job model adds on top of reading the row. The
+// (jobFromRowForList), and jobFromRow, jobFromRowForList, the list form's six stamps and
+// Job::toMap alone on rows already in memory. The difference is what the job model adds on top of reading the row. The
 // read runs on the database worker, so every case is timed on the wall clock.
 #include "bench_job_seed.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/tables/jobs_table.h"
+#include "features/records/feature_repo.h"
 #include "features/records/job_row.h"
 
 #include <QTemporaryDir>
@@ -89,6 +90,31 @@ void BM_JobFromRow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_JobFromRowForList(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        for (const JobsTableData& r : f.rows) {
+            Job job = jobFromRowForList(r);
+            benchmark::DoNotOptimize(job);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The six stamps the list form reads, parsed alone: its share of jobFromRowForList.
+void BM_ListFormStamps(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        for (const JobsTableData& r : f.rows) {
+            std::optional<Instant> at[] = {storedTime(r.scheduledDate), storedTime(r.completedDate),
+                                           storedTime(r.signedAt),      storedTime(r.refundedAt),
+                                           storedTime(r.createdAt),     storedTime(r.updatedAt)};
+            benchmark::DoNotOptimize(at);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_JobFromRowAndToMap(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -104,6 +130,8 @@ BENCHMARK(BM_ReadRowsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsAsJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsAsListJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JobFromRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobFromRowForList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListFormStamps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JobFromRowAndToMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

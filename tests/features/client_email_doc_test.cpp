@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_router.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/lists/row_list_view.h"
 #include "ui/toast.h"
@@ -207,6 +208,49 @@ TEST_F(ClientEmailDocTest, JobEntriesLeaveOutCancelledAndRefundedJobsAndComeNewe
     EXPECT_EQ(mail.quotedJobs[0]["images"], Json::array({"https://h/job-files/u/door.jpg"}));
     EXPECT_EQ(quote["client_address"], "Main St 1");
     EXPECT_EQ(quote["client_tax_number"], "DE123");
+}
+
+// Each job entry's texts are those of its job, and its loader hands the quote builder the job's
+// whole map key for key, also from a copy of the entries that outlives the list; never a deleted
+// job or another user's, and jobs made at the same moment keep the list's order.
+TEST_F(ClientEmailDocTest, JobEntriesShowAndHandOnTheirJobsWholeMaps) {
+    job("door", "custom_Door", "PENDING", "2026-01-02T10:00:00Z");
+    job("gate", "Gate", "ACTIVE", "2026-01-02T10:00:00Z");
+    job("safe", "quick_title_lockout", "DONE", "2026-01-01T10:00:00Z");
+    job("gone", "Car key", "PENDING", "2026-02-01T10:00:00Z");
+    exec("UPDATE jobs SET deleted_at = '2026-02-02T10:00:00Z' WHERE id = 'gone'");
+    exec("UPDATE jobs SET used_items = ?, vehicle_id = 'v1', vehicle_info = 'Golf', price = 12.5 WHERE id = 'gate'",
+         {QStringLiteral(R"([{"id":"a","name":"Blank","quantity":2,"price":9.5}])")});
+    job("foreign", "Door", "PENDING", "2026-03-01T10:00:00Z");
+    exec("UPDATE jobs SET user_id = 'someone-else' WHERE id = 'foreign'");
+
+    std::vector<EmailDocEntry> entries;
+    {
+        const std::vector<EmailDocEntry> loaded =
+            await(ClientEmailDocSelection::loadJobEntries(sources(), ann(), mail.tools()));
+        entries = loaded;
+    }
+    const struct {
+        const char* id;
+        const char* title;
+        double price;
+    } want[] = {{"door", "Door", 80}, {"gate", "Gate", 12.5}, {"safe", "jobs.quick_title_lockout", 80}};
+    ASSERT_EQ(entries.size(), std::size(want));
+    const JobRepo jobs(repoDeps());
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].id);
+        const EmailDocEntry& e = entries[i];
+        const std::optional<Job> stored = await(jobs.getJob(QString::fromLatin1(want[i].id)));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(e.id(), want[i].id);
+        EXPECT_EQ(e.title, en(want[i].title));
+        EXPECT_EQ(e.subtitle, formatShortDate(stored->createdAt));
+        EXPECT_EQ(e.amount, InvoiceSettings{}.formatMoney(want[i].price));
+        mail.quotedJobs.clear();
+        await(e.send.loader());
+        ASSERT_EQ(mail.quotedJobs.size(), 1);
+        EXPECT_EQ(mail.quotedJobs[0], stored->toMap());
+    }
 }
 
 TEST_F(ClientEmailDocTest, AClientWithOnlyCancelledOrRefundedJobsSeesTheNoQuotesView) {

@@ -634,7 +634,7 @@ TEST_F(QuickChainTest, ContinuingFromAJobOffersItsFollowUpOrTheClientsJobs) {
             ASSERT_TRUE(step);
             ASSERT_TRUE(test::waitUntil([&] { return !step->loading(); }));
             QStringList ids;
-            for (const Json& j : step->shown()) ids << QString::fromStdString(j.value("id", std::string()));
+            for (const Job& j : step->shown()) ids << j.id;
             const QStringList expected = c.invoiced ? QStringList{} : QStringList{"j1"};
             EXPECT_EQ(ids, expected) << "only the jobs of the record's client";
         } else {

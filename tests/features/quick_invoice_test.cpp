@@ -349,7 +349,7 @@ TEST_F(QuickInvoiceTest, TheJobStepOffersOpenJobsWithoutDocuments) {
         return !step->loading();
     }));
     QStringList ids;
-    for (const Json& j : step->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+    for (const Job& j : step->shown()) ids << j.id;
     EXPECT_EQ(ids, (QStringList{"j7", "j6", "j5", "j4", "j3", "j2"}));
     ASSERT_EQ(step->tiles().size(), 6);
 
@@ -357,8 +357,67 @@ TEST_F(QuickInvoiceTest, TheJobStepOffersOpenJobsWithoutDocuments) {
     document("i1", "j7", "invoice", "INV-9");
     ASSERT_TRUE(test::waitUntil([&] {
         settle();
-        return !step->shown().empty() && step->shown().front()["id"] == "j6";
+        return !step->shown().empty() && step->shown().front().id == u"j6";
     }));
+    delete step;
+}
+
+// Each tile shows its job's title and client, and a tap hands on the job's whole map key for key:
+// with and without a client, a vehicle, used stock, a status in lower case; never a deleted job,
+// another user's or a closed one. Jobs made at the same moment keep the list's order.
+TEST_F(QuickInvoiceTest, TheJobStepsTilesShowAndHandOnTheirJobs) {
+    const Json used = Json::array({Json{{"id", "a"}, {"name", "Blank"}, {"quantity", 2}, {"price", 9.5}}});
+    job("named", Json{{"title", "custom_Gate"},
+                      {"client_id", "c9"},
+                      {"client_name", "Ann Lee"},
+                      {"vehicle_info", "Golf"},
+                      {"used_items", used}});
+    job("bare", Json{{"title", "Window"}, {"status", "active"}, {"created_at", "2026-03-02T10:00:00.000Z"}});
+    job("untitled", Json{{"title", ""}, {"client_name", "Bea Stone"}, {"created_at", "2026-03-02T10:00:00.000Z"}});
+    job("newest", Json{{"status", "ACTIVE"}, {"created_at", "2026-03-03T10:00:00.000Z"}});
+    job("closed", Json{{"status", "DONE"}, {"created_at", "2026-03-04T10:00:00.000Z"}});
+    job("gone", Json{{"created_at", "2026-03-05T10:00:00.000Z"}});
+    exec("UPDATE jobs SET deleted_at = ? WHERE id = 'gone'", {nowUtcIso()});
+    const Json foreign{{"id", "foreign"},
+                       {"user_id", "someone-else"},
+                       {"title", "Door"},
+                       {"status", "PENDING"},
+                       {"created_at", "2026-03-06T10:00:00.000Z"}};
+    await(db->dao<JobsDao>().upsert(JobRepo::rowFromMap(foreign, false)));
+
+    std::vector<Json> picked;
+    auto* step = new QuickInvoiceJobStep(
+        deps(), std::nullopt, JobPickerScope::shared(), [&](const Json& j) { picked.push_back(j); }, [] {},
+        window.get());
+    layout->addWidget(step);
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !step->loading();
+    }));
+    const struct {
+        const char* id;
+        const char* main;
+        const char* second;
+    } want[] = {
+        {"newest", "Door", ""},
+        {"bare", "Window", ""},
+        {"untitled", "Bea Stone", ""},
+        {"named", "Gate", "Ann Lee"},
+    };
+    ASSERT_EQ(step->tiles().size(), qsizetype(std::size(want)));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(want[i].id);
+        CompactJobTile* tile = step->tiles()[qsizetype(i)];
+        EXPECT_EQ(tile->lines().main, QString::fromUtf8(want[i].main));
+        EXPECT_EQ(tile->lines().second, QString::fromUtf8(want[i].second));
+        picked.clear();
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return !picked.empty();
+        }));
+        EXPECT_EQ(picked.front(), await(jobs->getJob(QString::fromLatin1(want[i].id)))->toMap());
+    }
     delete step;
 }
 
@@ -382,7 +441,7 @@ TEST_F(QuickInvoiceTest, TheJobSearchFindsClientsButNotTheirPlates) {
     scope.clientSearch.moduleEnabled = [](const QString&) { return true; };
     const auto shownIds = [](const QuickInvoiceJobStep* step) {
         QStringList ids;
-        for (const Json& j : step->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        for (const Job& j : step->shown()) ids << j.id;
         return ids;
     };
     const struct {

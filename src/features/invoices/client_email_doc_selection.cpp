@@ -30,6 +30,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace qw {
 
@@ -185,6 +186,18 @@ QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadInvoiceEntr
     co_return entries;
 }
 
+namespace {
+
+// What a job entry's loader needs besides its job.
+struct QuoteLoad {
+    JobRepo jobs;
+    InvoiceSettings business;
+    QuoteClientFields fields;
+    decltype(ClientEmailTools::buildQuote) build;
+};
+
+}  // namespace
+
 QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadJobEntries(EmailDocSources sources, Client client,
                                                                                 ClientEmailTools tools) {
     QCoro::Task<std::vector<Job>> reading = sources.jobs.jobsForClient(client.id);
@@ -194,25 +207,36 @@ QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadJobEntries(
         const JobPaymentSummary unpaid = summarizePayments(business.decimalPlaces, {}, job.price);
         return !JobCaps::fromJob(job, unpaid).invoiceGate().allowed;
     });
-    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.createdAt > b.createdAt; });
-    const QuoteClientFields fields{client.address, client.company, client.email, client.phone, client.taxNumber};
+    // Sorted as shared records: the loaders keep them, and a Job is costly to move.
+    std::vector<std::shared_ptr<const Job>> kept;
+    kept.reserve(jobs.size());
+    for (Job& job : jobs) kept.push_back(std::make_shared<const Job>(std::move(job)));
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a->createdAt > b->createdAt; });
+    // One copy of what every loader needs, not one per entry.
+    const auto quoting = std::make_shared<const QuoteLoad>(
+        QuoteLoad{sources.jobs, business,
+                  QuoteClientFields{client.address, client.company, client.email, client.phone, client.taxNumber},
+                  tools.buildQuote});
     std::vector<EmailDocEntry> entries;
-    entries.reserve(jobs.size());
-    for (const Job& job : jobs) {
+    entries.reserve(kept.size());
+    for (const std::shared_ptr<const Job>& listed : kept) {
+        const Job& job = *listed;
         EmailDocEntry e;
         e.title = job.title.isEmpty() ? tx("jobs.untitled_job") : jobTitleLabel(job.title);
         e.subtitle = formatShortDate(job.createdAt);
         e.amount = business.formatMoney(job.price);
         e.color = ColorRole{"emailDocJob", jobStatusColor(job.status, true), jobStatusColor(job.status, false)};
         e.send.recordId = job.id;
-        const Json jobMap = job.toMap();
-        e.send.loader = [jobMap, jobsRepo = sources.jobs, business, fields,
-                         build = tools.buildQuote]() -> QCoro::Task<Json> {
-            if (!build) throw StateError(QStringLiteral("No quote builder"));
+        e.send.loader = [listed, quoting]() -> QCoro::Task<Json> {
+            if (!quoting->build) throw StateError(QStringLiteral("No quote builder"));
+            // Held in the frame: the entry may go while the read runs.
+            const std::shared_ptr<const Job> job = listed;
+            const std::shared_ptr<const QuoteLoad> with = quoting;
             // The list holds the jobs in their list form; the quote is made from the whole job.
-            QCoro::Task<Json> reading = jobsRepo.wholeJobMap(jobMap);
+            QCoro::Task<Json> reading = with->jobs.wholeJobMap(job->toMap());
             const Json whole = co_await std::move(reading);
-            QCoro::Task<Json> building = build(whole, business, fields);
+            QCoro::Task<Json> building = with->build(whole, with->business, with->fields);
             co_return co_await std::move(building);
         };
         entries.push_back(std::move(e));

@@ -68,8 +68,7 @@ RelevanceDescriptor jobPickerSearchFields(const Job& job) {
     RelevanceDescriptor d;
     d.title = job.clientName;
     d.subtitle = titleOrUntitled(job.title);
-    const QString stamp = job.updatedAt ? toUtcIso(*job.updatedAt) : createdText(job);
-    d.date = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    d.date = jobPickerStamp(job);
     return d;
 }
 
@@ -139,6 +138,11 @@ std::vector<Job> sortJobsForInvoice(std::vector<Job> jobs, const QString& sort) 
     if (sort == QLatin1String("za")) return sortedBy(std::move(jobs), title, std::greater<QString>());
     if (sort == QLatin1String("client")) return sortedBy(std::move(jobs), client, std::less<QString>());
     return sortedBy(std::move(jobs), &createdText, std::greater<QString>());
+}
+
+QDateTime jobPickerStamp(const Job& job) {
+    const QString stamp = job.updatedAt ? toUtcIso(*job.updatedAt) : createdText(job);
+    return QDateTime::fromString(stamp, Qt::ISODateWithMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,9 @@ std::vector<Job> invoiceableJobs(std::vector<Job> jobs, const QSet<QString>& doc
 // "recent" (created_at text, newest first), "az", "za" (title label, lower-cased), "client"
 // (client name by code units, missing ones first); stable.
 std::vector<Job> sortJobsForInvoice(std::vector<Job> jobs, const QString& sort);
+// The moment a job picker's search ranks a job by: its updated_at, else its created_at, read
+// back from the texts of the job's map.
+QDateTime jobPickerStamp(const Job& job);
 
 class CastShadow;
 

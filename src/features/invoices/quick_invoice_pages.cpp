@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/forms/quick_form_controls.h"
+#include "features/invoices/invoice_job_selection.h"
 #include "features/lists/job_row_card.h"
 #include "features/records/job_row.h"
 #include "search/relevance.h"
@@ -71,13 +72,11 @@ CardFrame* card(QWidget* parent, QVBoxLayout** inner, QMargins pad, int spacing)
     return frame;
 }
 
-RelevanceDescriptor jobSearchRecord(const Json& job) {
+RelevanceDescriptor jobSearchRecord(const Job& job) {
     RelevanceDescriptor d;
-    d.title = textAt(job, "client_name");
-    d.subtitle = jobTitleLabel(textAt(job, "title"));
-    QString stamp = textAt(job, "updated_at");
-    if (stamp.isEmpty()) stamp = textAt(job, "created_at");
-    d.date = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+    d.title = job.clientName;
+    d.subtitle = jobTitleLabel(job.title);
+    d.date = jobPickerStamp(job);
     return d;
 }
 
@@ -268,6 +267,14 @@ QList<std::pair<QString, bool>> QuickInvoiceStatusChoice::segmentsForTest() cons
 
 // ---------------------------------------------------------------------------
 
+std::vector<Job> quickInvoiceJobs(std::vector<Job> jobs, const QSet<QString>& documentedJobIds) {
+    std::erase_if(jobs, [&documentedJobIds](const Job& j) {
+        const QString s = j.status.toUpper();
+        return (s != u"PENDING" && s != u"ACTIVE") || documentedJobIds.contains(j.id);
+    });
+    return sortJobsForInvoice(std::move(jobs), QStringLiteral("recent"));
+}
+
 QuickInvoiceJobStep::QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QString> clientId, JobPickerScope scope,
                                          std::function<void(const Json&)> onPick, std::function<void()> onNewJob,
                                          QWidget* parent)
@@ -331,33 +338,24 @@ QCoro::Task<void> QuickInvoiceJobStep::loadJobs() {
             documented.clear();
         }
         if (!self || closed_ || request != requests_) co_return;
-        std::vector<Json> jobs;
-        for (const Job& j : all) {
-            const QString s = j.status.toUpper();
-            if (s != u"PENDING" && s != u"ACTIVE") continue;
-            if (documented.contains(j.id)) continue;
-            jobs.push_back(j.toMap());
-        }
-        std::stable_sort(jobs.begin(), jobs.end(), [](const Json& a, const Json& b) {
-            return textAt(a, "created_at") > textAt(b, "created_at");
-        });
-        jobs_ = std::move(jobs);
+        jobs_ = quickInvoiceJobs(std::move(all), documented);
         rebuild();
     } catch (...) {
         debugLog(QStringLiteral("Quick invoice job load error: ") + errorText(std::current_exception()));
         if (!self || closed_ || request != requests_) co_return;
         if (!jobs_) {
-            jobs_ = std::vector<Json>{};
+            jobs_ = std::vector<Job>{};
             rebuild();
         }
     }
 }
 
-QCoro::Task<void> QuickInvoiceJobStep::pick(Json job) {
+QCoro::Task<void> QuickInvoiceJobStep::pick(Job picked) {
     if (picking_ || !onPick_) co_return;
     QPointer<QuickInvoiceJobStep> self(this);
     picking_ = true;
     // The list holds the jobs in their list form; the invoice is made from the whole job.
+    Json job = picked.toMap();
     try {
         QCoro::Task<Json> reading = deps_.jobs.wholeJobMap(job);
         job = co_await std::move(reading);
@@ -388,25 +386,24 @@ void QuickInvoiceJobStep::rebuild() {
         v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
     } else {
         if (!search_->isActive()) {
-            for (const Json& j : *jobs_) {
+            for (const Job& j : *jobs_) {
                 if (int(shown_.size()) >= Q::jobsWithoutSearch) break;
                 shown_.push_back(j);
             }
         } else {
             const QSet<QString> found = search_->results().value_or(QSet<QString>());
-            std::vector<Json> matched;
-            for (const Json& j : *jobs_) {
-                const QString client = textAt(j, "client_id");
-                if (found.contains(textAt(j, "id")) || (!client.isEmpty() && found.contains(client)))
-                    matched.push_back(j);
+            std::vector<Job> matched;
+            for (const Job& j : *jobs_) {
+                const QString client = j.clientId.value_or(QString());
+                if (found.contains(j.id) || (!client.isEmpty() && found.contains(client))) matched.push_back(j);
             }
             shown_ = search_->rankItems(matched, &jobSearchRecord);
         }
         if (shown_.empty()) v->addWidget(caption(tx("invoices.no_jobs_hint"), content));
-        for (const Json& j : shown_) {
+        for (const Job& j : shown_) {
             QVariantMap row;
-            row[QStringLiteral("title")] = textAt(j, "title");
-            row[QStringLiteral("client_name")] = textAt(j, "client_name");
+            row[QStringLiteral("title")] = j.title;
+            row[QStringLiteral("client_name")] = j.clientName;
             auto* tile = new CompactJobTile(
                 row, [this, j] { detach(pick(j), this, QStringLiteral("QuickInvoiceJobs")); }, content);
             tiles_ << tile;

@@ -94,6 +94,10 @@ private:
     QList<QuickInvoiceSegment*> segments_;
 };
 
+// The jobs the job step offers: pending or active ones no document of any kind names, newest
+// first (by the created_at of their maps).
+std::vector<Job> quickInvoiceJobs(std::vector<Job> jobs, const QSet<QString>& documentedJobIds);
+
 // The job step's body: its picker state (jobs, search, load counter) and the list.
 class QuickInvoiceJobStep : public QWidget {
     Q_OBJECT
@@ -107,21 +111,22 @@ public:
     QCoro::Task<void> loadJobs();
     void setQuery(const QString& query);
     bool loading() const { return !jobs_.has_value(); }
-    // The jobs as shown now.
-    const std::vector<Json>& shown() const { return shown_; }
+    // The jobs as shown now, in their list form.
+    const std::vector<Job>& shown() const { return shown_; }
     const QList<CompactJobTile*>& tiles() const { return tiles_; }
 
 private:
     void rebuild();
     // A tapped tile: the whole job to onPick_, one at a time.
-    QCoro::Task<void> pick(Json job);
+    QCoro::Task<void> pick(Job job);
 
     QuickInvoiceDeps deps_;
     std::optional<QString> clientId_;
     std::function<void(const Json&)> onPick_;
     bool picking_ = false;
-    std::optional<std::vector<Json>> jobs_;
-    std::vector<Json> shown_;
+    // Kept as records: a map is only built for the job picked.
+    std::optional<std::vector<Job>> jobs_;
+    std::vector<Job> shown_;
     QList<CompactJobTile*> tiles_;
     int requests_ = 0;
     bool closed_ = false;
