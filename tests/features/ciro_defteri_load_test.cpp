@@ -193,9 +193,10 @@ protected:
         const Instant now = Instant::local(2025, 3, 20, 12);
         Clock::setNowForTesting(now);
         const auto keys = [](const QString& key) { return key; };
-        const Json whole = ReportData::fromMap(computeReportFigures(wholeHistory(places),
-                                                                    ReportPeriod::make(start, end, now), places, keys))
-                               .toMap();
+        const Json whole =
+            ReportData::fromMap(
+                computeReportFiguresForTest(wholeHistory(places), ReportPeriod::make(start, end, now), places, keys))
+                .toMap();
         ReportContext context;
         context.userId = QStringLiteral("u1");
         context.decimalPlaces = places;

@@ -255,10 +255,14 @@ TEST_F(PropertySelectionTest, TheQuickSheetsOwnerRowOpensTheClientPicker) {
         const char* ownerRow;
     } kinds[] = {
         {[this](QuickAddFlow* f) {
-             return quickAddPropertySheet(f, window.get(), std::nullopt, {}, {}, propertyRepo());
+             auto* state = new QuickPropertyFormState(std::nullopt, propertyRepo(), f);
+             return quickPropertySheetPage(f, window.get(), state, {}, {});
          },
          "quickPropertyOwner"},
-        {[this](QuickAddFlow* f) { return quickAddVehicleSheet(f, window.get(), std::nullopt, {}, {}, repo()); },
+        {[this](QuickAddFlow* f) {
+             auto* state = new QuickVehicleFormState(std::nullopt, repo(), f);
+             return quickVehicleSheetPage(f, window.get(), state, {}, {});
+         },
          "quickVehicleOwner"},
     };
     for (const auto& kind : kinds) {

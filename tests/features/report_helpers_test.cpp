@@ -226,7 +226,7 @@ TEST(ReportFigures, ProductCostUsesTheStoredQuantity) {
     const ReportPeriod march =
         ReportPeriod::make(Instant::utc(2025, 3, 1), Instant::utc(2025, 3, 31), Instant::utc(2025, 3, 20));
     const ReportData r =
-        ReportData::fromMap(computeReportFigures(in, march, 2, [](const QString& key) { return key; }));
+        ReportData::fromMap(computeReportFiguresForTest(in, march, 2, [](const QString& key) { return key; }));
     // 1.5 x 10 + round(2.7 x 1.111 = 2.9997) + 4: each product rounded.
     EXPECT_DOUBLE_EQ(r.productCost, 22);
     ASSERT_EQ(r.topProducts.size(), 1u);
@@ -261,7 +261,7 @@ TEST(ReportFigures, ClientRankingCutsLongNamesAndCountsEveryPayingClient) {
     const ReportPeriod march =
         ReportPeriod::make(Instant::utc(2025, 3, 1), Instant::utc(2025, 3, 31), Instant::utc(2025, 3, 20));
     const ReportData r =
-        ReportData::fromMap(computeReportFigures(in, march, 2, [](const QString& key) { return key; }));
+        ReportData::fromMap(computeReportFiguresForTest(in, march, 2, [](const QString& key) { return key; }));
     EXPECT_EQ(r.revenueClientCount, 6);
     EXPECT_DOUBLE_EQ(r.revenuePerClient, 270.0 / 6);
     ASSERT_EQ(r.topClients.size(), 5u);

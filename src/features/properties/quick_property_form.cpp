@@ -180,13 +180,6 @@ QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickP
                                                   std::move(onAllFields));
 }
 
-QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
-                                   std::function<void(QVariantMap)> onSaved,
-                                   std::function<void(QuickPropertyFormState*)> onAllFields, PropertyRepo repo) {
-    auto* state = new QuickPropertyFormState(std::move(owner), std::move(repo), flow);
-    return quickPropertySheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
-}
-
 QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<ClientRef> owner,
                                                                   AppRouter* router, PropertyRepo repo) {
     auto* state = new QuickPropertyFormState(std::move(owner), repo);

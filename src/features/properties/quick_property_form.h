@@ -78,17 +78,12 @@ private:
     FormTextField* notes_ = nullptr;
 };
 
-// The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
-// `onSaved` receives the created property's map; `onAllFields` the form's state when the full
-// form is asked for.
-// The page of an existing state (the sheet shown again after the full form was left).
+// The quick form as a page of a flow (the quick-add chain) over a state that lives with the flow
+// (kept while the full form is open, then shown again). `onSaved` receives the created property's
+// map; `onAllFields` the form's state when the full form is asked for.
 QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickPropertyFormState* state,
                                     std::function<void(QVariantMap)> onSaved,
                                     std::function<void(QuickPropertyFormState*)> onAllFields);
-QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
-                                   std::function<void(QVariantMap)> onSaved,
-                                   std::function<void(QuickPropertyFormState*)> onAllFields,
-                                   PropertyRepo repo = PropertyRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created property's map with "id", or none when it is dismissed.

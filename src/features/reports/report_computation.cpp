@@ -568,8 +568,8 @@ Json figuresOfRows(const ReportInputs& in, const ReportInputs& kept, const Repor
 
 }  // namespace
 
-Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, int d,
-                          const std::function<QString(const QString&)>& translate) {
+Json computeReportFiguresForTest(const ReportInputs& in, const ReportPeriod& period, int d,
+                                 const std::function<QString(const QString&)>& translate) {
     return figuresOfRows(in, in, period, d, translate);
 }
 

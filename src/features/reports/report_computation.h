@@ -64,9 +64,10 @@ struct ReportContext {
     std::function<QString(const QString&)> translate;
 };
 
-// The analytics map of the period (all 53 keys).
-Json computeReportFigures(const ReportInputs& inputs, const ReportPeriod& period, int decimalPlaces,
-                          const std::function<QString(const QString&)>& translate = {});
+// The analytics map of the period (all 53 keys) from inputs read for it alone; the screen counts
+// over the rows it keeps between periods instead.
+Json computeReportFiguresForTest(const ReportInputs& inputs, const ReportPeriod& period, int decimalPlaces,
+                                 const std::function<QString(const QString&)>& translate = {});
 
 // The signed-in user and the settings' decimal places.
 ReportContext currentReportContext();

@@ -287,13 +287,6 @@ QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVe
                                                  std::move(onAllFields));
 }
 
-QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
-                                  std::function<void(QVariantMap)> onSaved,
-                                  std::function<void(QuickVehicleFormState*)> onAllFields, VehicleRepo repo) {
-    auto* state = new QuickVehicleFormState(std::move(owner), std::move(repo), flow);
-    return quickVehicleSheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
-}
-
 QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<ClientRef> owner,
                                                               AppRouter* router, VehicleRepo repo) {
     auto* state = new QuickVehicleFormState(std::move(owner), repo);

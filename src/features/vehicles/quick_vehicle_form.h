@@ -97,17 +97,12 @@ private:
     AppButton* keyInfo_;
 };
 
-// The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
-// `onSaved` receives the created vehicle's map; `onAllFields` the form's state when the full
-// form is asked for.
-// The page of an existing state (the sheet shown again after the full form was left).
+// The quick form as a page of a flow (the quick-add chain) over a state that lives with the flow
+// (kept while the full form is open, then shown again). `onSaved` receives the created vehicle's
+// map; `onAllFields` the form's state when the full form is asked for.
 QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVehicleFormState* state,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickVehicleFormState*)> onAllFields);
-QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
-                                  std::function<void(QVariantMap)> onSaved,
-                                  std::function<void(QuickVehicleFormState*)> onAllFields,
-                                  VehicleRepo repo = VehicleRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created vehicle's map with "id", or none when it is dismissed.
