@@ -30,10 +30,17 @@ QString argsText(const RecordOpenArgs& args) {
 }
 
 const std::vector<RecordOpenKind> allKinds = {RecordOpenKind::client, RecordOpenKind::vehicle, RecordOpenKind::property,
-                                              RecordOpenKind::job, RecordOpenKind::task};
+                                              RecordOpenKind::job,    RecordOpenKind::task,    RecordOpenKind::invoice};
 
 TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
-    const auto restore = qScopeGuard([] { registerFeatureHooks(); });
+    const auto restore = qScopeGuard([] {
+        // The kinds the wiring leaves without one would keep openers over this test's locals.
+        for (RecordOpenKind kind : allKinds) {
+            setQuickStartPage(kind, nullptr);
+            setKeptQuickSheet(kind, {});
+        }
+        registerFeatureHooks();
+    });
     QStackedWidget stack;
     AppRouter router(&stack);
     QuickAddFlow flow;
@@ -76,6 +83,24 @@ TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
             calls.push_back(QStringLiteral("take ") + name + QLatin1Char(':') + state->objectName());
         };
         setQuickRecordSheet(kind, std::move(sheet));
+        setQuickStartPage(kind, [&calls, name](QuickAddFlow*, RecordOpenArgs args) {
+            calls.push_back(QStringLiteral("start ") + name + QLatin1Char(':') + argsText(args));
+            QuickAddPage page;
+            page.title = name;
+            return page;
+        });
+        KeptQuickSheet kept;
+        kept.open = [&calls, name](KeptQuickSheetArgs args, std::function<void(Json)>, std::function<void(QObject*)>) {
+            calls.push_back(QStringLiteral("kept ") + name + QLatin1Char(':') + argsText(args.record));
+            QuickAddPage page;
+            page.title = name;
+            return page;
+        };
+        kept.reopen = [](QObject*, std::function<void(Json)>, std::function<void(QObject*)>) { return QuickAddPage(); };
+        kept.keepInMemory = [](QObject*) {};
+        kept.fullFormArgs = [](QObject*) { return RecordOpenArgs(); };
+        kept.takeFromMemory = [](QObject*) {};
+        setKeptQuickSheet(kind, std::move(kept));
     }
     RecordOpenArgs forClient;
     forClient.clientId = QStringLiteral("c1");
@@ -89,6 +114,10 @@ TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
     const QuickAddPage page = quickRecordPage(RecordOpenKind::property, &flow, nullptr, state, {}, {});
     keepQuickRecordInMemory(RecordOpenKind::property, state);
     takeQuickRecordFromMemory(RecordOpenKind::property, state);
+    const QuickAddPage start = quickStartPage(RecordOpenKind::invoice, &flow, forClient);
+    KeptQuickSheetArgs keptArgs;
+    keptArgs.record = forClient;
+    const QuickAddPage kept = keptQuickSheet(RecordOpenKind::job).open(keptArgs, {}, {});
 
     ASSERT_TRUE(job && task && state);
     EXPECT_EQ(job->value(QStringLiteral("id")).toString(), QStringLiteral("3"));
@@ -96,10 +125,13 @@ TEST(RecordOpeners, EachKindReachesItsOwnOpenersWithTheCallersArguments) {
     EXPECT_EQ(client.title, QStringLiteral("0"));
     EXPECT_EQ(state->parent(), &flow);
     EXPECT_EQ(page.title, QStringLiteral("2"));
-    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("form 3:c1:Ada:7"), QStringLiteral("page 4:-:-:none"),
-                                           QStringLiteral("quick 0:c1:Ada:7"), QStringLiteral("state 2:c1:Ada:7"),
-                                           QStringLiteral("sheet 2:2"), QStringLiteral("keep 2:2"),
-                                           QStringLiteral("take 2:2")}));
+    EXPECT_EQ(start.title, QStringLiteral("5"));
+    EXPECT_EQ(kept.title, QStringLiteral("3"));
+    EXPECT_EQ(calls,
+              (std::vector<QString>{QStringLiteral("form 3:c1:Ada:7"), QStringLiteral("page 4:-:-:none"),
+                                    QStringLiteral("quick 0:c1:Ada:7"), QStringLiteral("state 2:c1:Ada:7"),
+                                    QStringLiteral("sheet 2:2"), QStringLiteral("keep 2:2"), QStringLiteral("take 2:2"),
+                                    QStringLiteral("start 5:c1:Ada:7"), QStringLiteral("kept 3:c1:Ada:7")}));
 }
 
 TEST(RecordOpeners, AKindWithoutAnOpenerAnswersNothing) {
@@ -132,6 +164,40 @@ TEST(RecordOpeners, AKindWithoutAnOpenerAnswersNothing) {
     EXPECT_FALSE(page.body) << "no page without the sheet's page";
     keepQuickRecordInMemory(RecordOpenKind::property, state);
     takeQuickRecordFromMemory(RecordOpenKind::property, state);
+    setQuickStartPage(RecordOpenKind::invoice, nullptr);
+    EXPECT_FALSE(quickStartPage(RecordOpenKind::invoice, &flow, {}).body);
+}
+
+TEST(RecordOpeners, AKeptSheetWithoutAllItsPartsIsNoneAtAll) {
+    const auto restore = qScopeGuard([] { registerFeatureHooks(); });
+    QuickAddFlow flow;
+    QObject state;
+    bool opened = false;
+    // A sheet that could open but not come back would lose the user's entries at the full form.
+    KeptQuickSheet partial;
+    partial.open = [&opened](KeptQuickSheetArgs, std::function<void(Json)>, std::function<void(QObject*)>) {
+        opened = true;
+        QuickAddPage page;
+        page.body = [] { return new QWidget; };
+        return page;
+    };
+    const struct {
+        const char* name;
+        std::optional<KeptQuickSheet> sheet;
+    } cases[] = {{"none registered", std::nullopt}, {"a part missing", partial}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKeptQuickSheet(RecordOpenKind::job, c.sheet.value_or(KeptQuickSheet()));
+        const KeptQuickSheet sheet = keptQuickSheet(RecordOpenKind::job);
+        EXPECT_FALSE(sheet.open({}, {}, {}).body);
+        EXPECT_FALSE(sheet.reopen(&state, {}, {}).body);
+        sheet.keepInMemory(&state);
+        sheet.takeFromMemory(&state);
+        const RecordOpenArgs args = sheet.fullFormArgs(&state);
+        EXPECT_FALSE(args.clientId.has_value());
+        EXPECT_EQ(args.memory, nullptr);
+    }
+    EXPECT_FALSE(opened);
 }
 
 class RecordOpenersWiringTest : public FeaturesTest {};

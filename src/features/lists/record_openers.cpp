@@ -100,4 +100,35 @@ void takeQuickRecordFromMemory(RecordOpenKind kind, QObject* state) {
         sheet->takeFromMemory(state);
 }
 
+void setQuickStartPage(RecordOpenKind kind, QuickStartPage page) {
+    registered<QuickStartPage>()[kind] = std::move(page);
+}
+
+QuickAddPage quickStartPage(RecordOpenKind kind, QuickAddFlow* flow, RecordOpenArgs args) {
+    const QuickStartPage* page = openerOf<QuickStartPage>(kind, "quick start page");
+    return page ? (*page)(flow, std::move(args)) : QuickAddPage();
+}
+
+void setKeptQuickSheet(RecordOpenKind kind, KeptQuickSheet sheet) {
+    registered<KeptQuickSheet>()[kind] = std::move(sheet);
+}
+
+KeptQuickSheet keptQuickSheet(RecordOpenKind kind) {
+    const auto found = registered<KeptQuickSheet>().find(kind);
+    if (found != registered<KeptQuickSheet>().end() && found->second.open && found->second.reopen &&
+        found->second.keepInMemory && found->second.fullFormArgs && found->second.takeFromMemory)
+        return found->second;
+    logMissing("kept quick sheet", kind);
+    // The caller runs the parts without asking which are there.
+    KeptQuickSheet none;
+    none.open = [](KeptQuickSheetArgs, std::function<void(Json)>, std::function<void(QObject*)>) {
+        return QuickAddPage();
+    };
+    none.reopen = [](QObject*, std::function<void(Json)>, std::function<void(QObject*)>) { return QuickAddPage(); };
+    none.keepInMemory = [](QObject*) {};
+    none.fullFormArgs = [](QObject*) { return RecordOpenArgs(); };
+    none.takeFromMemory = [](QObject*) {};
+    return none;
+}
+
 }  // namespace qw

@@ -7,9 +7,6 @@
 #include "core/translations.h"
 #include "features/forms/quick_form_controls.h"
 #include "features/forms/quick_record_form.h"
-#include "features/invoices/invoice_job_selection.h"
-#include "features/invoices/quick_invoice_pages.h"
-#include "features/jobs/quick_job_sheet.h"
 #include "features/lists/last_created_record.h"
 #include "features/lists/record_openers.h"
 #include "features/payment_collection/payment_collection.h"
@@ -586,48 +583,45 @@ QuickAddPage QuickChain::jobNowPage(AssetPreset asset, std::optional<ClientRef> 
 QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optional<AssetPreset> asset,
                                      std::function<void(Json)> onSaved) {
     QPointer<QuickChain> self(this);
-    QuickJobSheetDeps deps;
-    deps.repo = lookups_.deps().jobs;
-    deps.moduleOn = lookups_.deps().moduleOn;
-    deps.canTakeCard = [self]() -> QCoro::Task<bool> {
+    const KeptQuickSheet sheet = keptQuickSheet(RecordOpenKind::job);
+    KeptQuickSheetArgs args;
+    args.flow = flow_;
+    args.context = context_;
+    // The state lives with the chain: it outlasts the sheet closed for the full form.
+    args.owner = this;
+    args.record = chainFormArgs(RecordOpenKind::job, client, lookups_.deps());
+    args.record.repo = lookups_.deps().jobs;
+    if (asset) args.record.preset = *asset;
+    args.pickerRepos = {{RecordOpenKind::client, lookups_.deps().clients},
+                        {RecordOpenKind::vehicle, lookups_.deps().vehicles},
+                        {RecordOpenKind::property, lookups_.deps().properties},
+                        {RecordOpenKind::job, lookups_.deps().jobs}};
+    args.moduleOn = lookups_.deps().moduleOn;
+    args.canTakeCard = [self]() -> QCoro::Task<bool> {
         if (!self) co_return false;
         QCoro::Task<bool> asked = self->lookups_.canTakeCard();
         co_return co_await std::move(asked);
     };
-    QuickJobPickerRepos repos;
-    repos.clients = lookups_.deps().clients;
-    repos.vehicles = lookups_.deps().vehicles;
-    repos.properties = lookups_.deps().properties;
-    repos.jobs = lookups_.deps().jobs;
-    AssetFullForms fullForms;
-    fullForms.vehicle = [self](QObject* form, std::function<void(QVariantMap)> picked) {
-        if (self) pickerFullForm(self, RecordOpenKind::vehicle, std::move(picked))(form);
-    };
-    fullForms.property = [self](QObject* form, std::function<void(QVariantMap)> picked) {
-        if (self) pickerFullForm(self, RecordOpenKind::property, std::move(picked))(form);
-    };
-    deps.openPicker = [self, repos, fullForms](JobPick kind, const QuickJobForm& form, const QuickJobPicks& picks) {
-        return quickJobPickerPage(self ? self->flow_.data() : nullptr, self ? self->context_.data() : nullptr, kind,
-                                  form, picks, repos, fullForms);
+    args.pickerFullForm = [self](RecordOpenKind kind, QObject* form, std::function<void(QVariantMap)> picked) {
+        if (self) pickerFullForm(self, kind, std::move(picked))(form);
     };
     // The action reopens its own sheet: the stored function holds itself only weakly (a strong
     // hold would be a cycle that is never freed), the pages hold it through `strong`.
-    using AllFields = std::function<void(QuickJobSheetState*)>;
+    using AllFields = std::function<void(QObject*)>;
     auto allFields = std::make_shared<AllFields>();
     const auto strong = [](std::shared_ptr<AllFields> all) -> AllFields {
-        return [all](QuickJobSheetState* sheet) { (*all)(sheet); };
+        return [all](QObject* state) { (*all)(state); };
     };
     std::weak_ptr<AllFields> weakAll = allFields;
-    *allFields = [self, onSaved, weakAll, strong](QuickJobSheetState* sheet) {
+    *allFields = [self, onSaved, weakAll, strong, sheet](QObject* state) {
         std::shared_ptr<AllFields> all = weakAll.lock();
-        if (!self || !sheet || !all) return;
-        sheet->form().saveToMemory();
-        QPointer<QuickJobSheetState> st(sheet);
-        self->closeThen([st, onSaved, all, strong](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+        if (!self || !state || !all) return;
+        sheet.keepInMemory(state);
+        QPointer<QObject> st(state);
+        self->closeThen([st, onSaved, all, strong, sheet](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
             if (!router || !st) co_return std::nullopt;
-            RecordOpenArgs args = chainFormArgs(RecordOpenKind::job, st->form().client, c->lookups().deps());
-            args.memory = &st->form().memory;
+            RecordOpenArgs args = sheet.fullFormArgs(st.data());
             QPointer<QuickChain> guard(c);
             QCoro::Task<std::optional<QVariantMap>> open =
                 openRecordForm(RecordOpenKind::job, *router, std::move(args));
@@ -635,13 +629,11 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
             // A job saved there ends the chain, as a record saved in any full form does.
             if (saved || !guard || !st) co_return std::nullopt;
             // Back to the quick sheet with what the full form kept.
-            st->form().loadFromMemory();
-            co_return quickJobSheetPage(st, onSaved, strong(all));
+            sheet.takeFromMemory(st.data());
+            co_return sheet.reopen(st.data(), onSaved, strong(all));
         });
     };
-    // The state lives with the chain: it outlasts the sheet closed for the full form.
-    return quickAddJobSheet(flow_, context_, std::move(onSaved), std::move(client), std::move(asset), std::move(deps),
-                            strong(allFields), this);
+    return sheet.open(std::move(args), std::move(onSaved), strong(allFields));
 }
 
 QuickAddPage QuickChain::askPaymentNowPage(Json job) {
@@ -722,8 +714,11 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
     auto shared = std::make_shared<Json>(std::move(job));
     page.body = [self, shared, asked, invoiced]() -> QWidget* {
         const auto openInvoice = [self, shared] {
-            if (self && self->flow_)
-                self->flow_->push(createInvoiceSheet(self->flow_, self->quickInvoiceDeps(), *shared));
+            if (!self || !self->flow_) return;
+            RecordOpenArgs args;
+            args.repo = self->quickInvoiceDeps();
+            args.preset = *shared;
+            self->flow_->push(quickSheetPage(RecordOpenKind::invoice, self->flow_, std::move(args), {}));
         };
         auto* card = new QuickPaymentOfferBody(
             [self, shared, asked, invoiced, openInvoice](bool canOffer) -> QWidget* {
@@ -764,11 +759,15 @@ QuickInvoiceDeps QuickChain::quickInvoiceDeps() const {
 
 QuickAddPage QuickChain::selectJobForInvoicePage(std::optional<QString> clientId) {
     QPointer<QuickChain> self(this);
-    return quickInvoiceJobPage(flow_, quickInvoiceDeps(), clientId, [self] {
+    RecordOpenArgs args;
+    args.clientId = std::move(clientId);
+    args.repo = quickInvoiceDeps();
+    args.onNew = [self] {
         if (!self || !self->flow_) return;
         // Without a follow-up of its own the sheet closes with the new job's map.
         self->flow_->push(self->jobFormPage(std::nullopt, std::nullopt, {}));
-    });
+    };
+    return quickStartPage(RecordOpenKind::invoice, flow_, std::move(args));
 }
 
 QuickAddPage QuickChain::pickJobForPaymentPage() {

@@ -28,7 +28,6 @@
 namespace qw {
 
 class AppRouter;
-class QuickJobSheetState;
 
 QW_ENUM(LastCreatedRecordKind, client, vehicle, property, job)
 

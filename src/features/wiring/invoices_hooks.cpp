@@ -1,6 +1,7 @@
 #include "features/invoices/invoice_payment_hooks.h"
 #include "features/invoices/quick_invoice_pages.h"
 #include "features/invoices/refund_sheets.h"
+#include "features/lists/record_openers.h"
 #include "features/payment_collection/payment_collection.h"
 #include "features/payment_collection/payment_flow_ui.h"
 #include "features/wiring/module_hooks.h"
@@ -26,6 +27,19 @@ void wireInvoicesHooks() {
         QCoro::Task<void> shown = showCreateInvoiceFlow(root, std::move(job));
         co_await std::move(shown);
     });
+    // The quick-add chain's invoice: the job step, whose "new job" the chain runs, and the review
+    // of a job, which goes on to its own done page.
+    const auto depsOf = [](const RecordOpenArgs& args) {
+        return args.repo.has_value() ? std::any_cast<QuickInvoiceDeps>(args.repo) : QuickInvoiceDeps();
+    };
+    setQuickStartPage(RecordOpenKind::invoice, [depsOf](QuickAddFlow* flow, RecordOpenArgs args) {
+        return quickInvoiceJobPage(flow, depsOf(args), std::move(args.clientId), std::move(args.onNew));
+    });
+    setQuickSheetOpener(RecordOpenKind::invoice,
+                        [depsOf](QuickAddFlow* flow, RecordOpenArgs args, std::function<void(QVariantMap)>) {
+                            const auto* job = std::any_cast<Json>(&args.preset);
+                            return createInvoiceSheet(flow, depsOf(args), job ? *job : Json::object());
+                        });
 }
 
 }  // namespace qw::wiring
