@@ -83,10 +83,7 @@ TvSlideEditor::TvSlideEditor(QString displayId, std::optional<TvSlide> slide, st
     buildPage();
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
         // Colours are taken while building: the page is made again.
-        while (QLayoutItem* item = body()->layout()->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        emptyLayout(body()->layout());
         buildPage();
     });
 }
