@@ -130,6 +130,8 @@ public:
 private:
     // Every request runs here, under supabaseCall with the repository's bound.
     QCoro::Task<Json> guarded(std::function<QCoro::Task<Json>()> call) const;
+    // Inserts the row with both times set to now and gives back the stored row.
+    QCoro::Task<Json> insertNew(QString table, Json row) const;
     QCoro::Task<std::optional<QString>> storedImageUrl(QString table, QString id) const;
     // Removes the image from storage unless something else shows it; errors reach the caller.
     QCoro::Task<void> deleteIfUnshared(QString url, ShareExclusions skip) const;
