@@ -616,8 +616,6 @@ void PosLinePriceDialog::refresh() {
 
 // ---------------------------------------------------------------- sheets
 
-namespace {}  // namespace
-
 SheetOptions posSheetOptions() {
     SheetOptions o;
     o.backgroundRole = Palette::surface;
@@ -625,6 +623,28 @@ SheetOptions posSheetOptions() {
     o.closeOnEscape = true;
     return o;
 }
+
+namespace {
+
+// A sheet whose dialog hands its choice to a callback, which closes the sheet; none when dismissed.
+template <class T, class MakeDialog>
+QCoro::Task<std::optional<T>> showChoiceSheet(QWidget* context, MakeDialog makeDialog) {
+    const PosSheetOpenScope flag;
+    auto result = std::make_shared<std::optional<T>>();
+    auto builder = [makeDialog, result](BottomSheet& sheet) -> QWidget* {
+        QPointer<BottomSheet> s(&sheet);
+        return makeDialog([s, result](T choice) {
+            *result = choice;
+            if (s) s->close(QVariant(true));
+        });
+    };
+    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
+    const std::optional<QVariant> v = co_await std::move(showing);
+    if (!v) co_return std::nullopt;
+    co_return *result;
+}
+
+}  // namespace
 
 QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context) {
     QCoro::Task<std::optional<PrintOutcome>> opening = PrinterService::instance().openCashDrawer();
@@ -665,36 +685,16 @@ QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due) 
 
 QCoro::Task<std::optional<PosDiscountChoice>> showDiscountSheet(QWidget* context, double base, double value,
                                                                 QString type) {
-    const PosSheetOpenScope flag;
-    auto result = std::make_shared<std::optional<PosDiscountChoice>>();
-    auto builder = [=](BottomSheet& sheet) -> QWidget* {
-        QPointer<BottomSheet> s(&sheet);
-        return new PosDiscountDialog(base, value, type, [s, result](PosDiscountChoice c) {
-            *result = c;
-            if (s) s->close(QVariant(true));
-        });
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return *result;
+    return showChoiceSheet<PosDiscountChoice>(context, [=](std::function<void(PosDiscountChoice)> done) {
+        return new PosDiscountDialog(base, value, type, std::move(done));
+    });
 }
 
 QCoro::Task<std::optional<PosFreeLineInput>> showFreeLineSheet(QWidget* context, std::vector<double> rates, double rate,
                                                                QString name, double price) {
-    const PosSheetOpenScope flag;
-    auto result = std::make_shared<std::optional<PosFreeLineInput>>();
-    auto builder = [=](BottomSheet& sheet) -> QWidget* {
-        QPointer<BottomSheet> s(&sheet);
-        return new PosFreeLineDialog(rates, rate, name, price, [s, result](PosFreeLineInput input) {
-            *result = input;
-            if (s) s->close(QVariant(true));
-        });
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return *result;
+    return showChoiceSheet<PosFreeLineInput>(context, [=](std::function<void(PosFreeLineInput)> done) {
+        return new PosFreeLineDialog(rates, rate, name, price, std::move(done));
+    });
 }
 
 QCoro::Task<std::optional<QString>> showSaleNoteSheet(QWidget* context, QString note) {
