@@ -4,6 +4,7 @@
 // price's difference and reset.
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_screen_state.h"
 #include "inventory_ui_fixture.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -31,6 +32,24 @@ protected:
             return {};
         }
         return text->isVisibleTo(&dialog) ? text->text() : QString();
+    }
+    // Answers the sheet's dialog, or dismisses the sheet, and gives what the sheet answered.
+    template <class Dialog, class T>
+    std::optional<T> answerSheet(QCoro::Task<std::optional<T>> showing, bool dismiss,
+                                 const std::function<void(Dialog&)>& answer) {
+        settle();
+        EXPECT_TRUE(PosScreenState::instance().sheetOpen());
+        Dialog* dialog = sheet() ? sheet()->findChild<Dialog*>() : nullptr;
+        EXPECT_TRUE(dialog);
+        if (dialog && !dismiss)
+            answer(*dialog);
+        else if (sheet())
+            sheet()->dismissByUser();
+        clock->advance(400);
+        settle();
+        EXPECT_FALSE(sheet());
+        EXPECT_FALSE(PosScreenState::instance().sheetOpen());
+        return await(std::move(showing));
     }
 };
 
@@ -103,6 +122,40 @@ TEST_F(PosDialogsTest, TheDiscountTypeChipsFadeOverTheirTime) {
     clock->advance(100);
     EXPECT_DOUBLE_EQ(percent->fade()->amount(), 1);
     EXPECT_DOUBLE_EQ(fixed->fade()->amount(), 0);
+}
+
+// The discount, free-line and line-price sheets answer what their dialog handed back and
+// nothing once dismissed; the screen's keys stay still only while one is up.
+TEST_F(PosDialogsTest, TheValueSheetsAnswerTheirDialogAndNothingWhenDismissed) {
+    PosScreenState::instance().resetSheetOpenForTest();
+    for (const bool dismiss : {false, true}) {
+        SCOPED_TRACE(dismiss ? "dismissed" : "chosen");
+        const std::optional<PosDiscountChoice> chosen = answerSheet<PosDiscountDialog>(
+            showDiscountSheet(window.get(), 80, 0, QStringLiteral("fixed")), dismiss, [&](PosDiscountDialog& d) {
+                press(d.keypad(), QStringLiteral("5"));
+                d.submit();
+            });
+        EXPECT_EQ(chosen.has_value(), !dismiss);
+        if (chosen) {
+            EXPECT_EQ(chosen->type, "fixed");
+            EXPECT_DOUBLE_EQ(chosen->value, 5);
+        }
+        const std::optional<PosFreeLineInput> added = answerSheet<PosFreeLineDialog>(
+            showFreeLineSheet(window.get(), {0, 20}, 20, QStringLiteral("Key cutting"), 6), dismiss,
+            [](PosFreeLineDialog& d) { d.submit(); });
+        EXPECT_EQ(added.has_value(), !dismiss);
+        if (added) {
+            EXPECT_EQ(added->name, "Key cutting");
+            EXPECT_DOUBLE_EQ(added->price, 6);
+            EXPECT_DOUBLE_EQ(added->rate, 20);
+        }
+        const std::optional<double> price = answerSheet<PosLinePriceDialog>(
+            showLinePriceSheet(window.get(), QStringLiteral("Blank"), 12, 12), dismiss, [&](PosLinePriceDialog& d) {
+                press(d.keypad(), QStringLiteral("<<9"));
+                mouseClick(d.saveButton());
+            });
+        EXPECT_EQ(price, dismiss ? std::nullopt : std::optional<double>(9));
+    }
 }
 
 // A desktop keypad takes the keyboard too: digits, the point, Backspace and Enter; a text field

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/translations.h"
+#include "features/forms/record_form_fields.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inbound/inbound_manual_item_screen.h"
@@ -412,17 +413,10 @@ void InboundOrderFormScreen::buildContent() {
     v->addWidget(lockBanner_);
 
     // Order information.
-    FormTextFieldOptions no;
-    no.label = tx("inbound.order_number");
-    no.hint = QStringLiteral("INB-20250101-001");
-    no.prefixIcon = QStringLiteral("tag");
-    number_ = new FormTextField(no);
+    number_ = recordTextField(tx("inbound.order_number"), QStringLiteral("INB-20250101-001"), QStringLiteral("tag"));
     number_->setObjectName(InboundFormTourKeys::order);
-    FormTextFieldOptions so;
-    so.label = labelWithOptional(tx("inbound.supplier"));
-    so.hint = tx("inbound.supplier_hint");
-    so.prefixIcon = QStringLiteral("business");
-    supplier_ = new FormTextField(so);
+    supplier_ = recordTextField(labelWithOptional(tx("inbound.supplier")), tx("inbound.supplier_hint"),
+                                QStringLiteral("business"));
     supplier_->setObjectName(InboundFormTourKeys::supplier);
     auto* info = new QWidget;
     auto* iv = vcolumn(info, Spacing::md);
@@ -435,19 +429,12 @@ void InboundOrderFormScreen::buildContent() {
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(Spacing::sm);
 
-    FormTextFieldOptions nto;
-    nto.label = labelWithOptional(tx("common.notes"));
-    nto.hint = tx("inbound.notes_hint");
-    nto.maxLines = 4;
-    notes_ = new FormTextField(nto);
+    notes_ = recordTextField(labelWithOptional(tx("common.notes")), tx("inbound.notes_hint"), QString(), 4);
     notes_->setObjectName(InboundFormTourKeys::notes);
 
     // Shipping.
-    FormTextFieldOptions to;
-    to.label = labelWithOptional(tx("inbound.tracking_number"));
-    to.hint = tx("inbound.tracking_hint");
-    to.prefixIcon = QStringLiteral("qr_code");
-    tracking_ = new FormTextField(to);
+    tracking_ = recordTextField(labelWithOptional(tx("inbound.tracking_number")), tx("inbound.tracking_hint"),
+                                QStringLiteral("qr_code"));
     tracking_->setObjectName(InboundFormTourKeys::tracking);
     auto* shipping = new QWidget;
     auto* shv = vcolumn(shipping, Spacing::md);

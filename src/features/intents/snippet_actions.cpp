@@ -54,9 +54,14 @@ SnippetActionWriter::SnippetActionWriter(Deps deps) : deps_(std::move(deps)), re
 
 QString SnippetActionWriter::now() const { return deps_.nowIso ? deps_.nowIso() : nowUtcIso(); }
 
+JobRepo& SnippetActionWriter::jobs() const { return deps_.jobs ? *deps_.jobs : JobRepo::instance(); }
+
+InvoiceRepo& SnippetActionWriter::invoices() const {
+    return deps_.invoices ? *deps_.invoices : InvoiceRepo::instance();
+}
+
 QCoro::Task<std::optional<QString>> SnippetActionWriter::jobStatus(QString jobId) {
-    JobRepo& jobs = deps_.jobs ? *deps_.jobs : JobRepo::instance();
-    auto task = jobs.getJob(std::move(jobId));
+    auto task = jobs().getJob(std::move(jobId));
     const std::optional<Job> job = co_await std::move(task);
     if (!job) co_return std::nullopt;
     const QString status = job->status;
@@ -64,8 +69,7 @@ QCoro::Task<std::optional<QString>> SnippetActionWriter::jobStatus(QString jobId
 }
 
 QCoro::Task<std::optional<QString>> SnippetActionWriter::invoiceStatus(QString invoiceId) {
-    InvoiceRepo& invoices = deps_.invoices ? *deps_.invoices : InvoiceRepo::instance();
-    auto task = invoices.getInvoice(std::move(invoiceId));
+    auto task = invoices().getInvoice(std::move(invoiceId));
     const std::optional<Invoice> invoice = co_await std::move(task);
     if (!invoice) co_return std::nullopt;
     const QString status = invoice->status;
@@ -81,9 +85,8 @@ QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId) {
 }
 
 QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status) {
-    JobRepo& jobs = deps_.jobs ? *deps_.jobs : JobRepo::instance();
     // The repository moves the stock with the status and writes the history entry.
-    auto change = jobs.changeStatus(std::move(jobId), std::move(status));
+    auto change = jobs().changeStatus(std::move(jobId), std::move(status));
     co_await std::move(change);
 }
 
@@ -95,17 +98,16 @@ QCoro::Task<void> SnippetActionWriter::updateInvoice(QString invoiceId, Json cha
     auto reading = invoiceStatus(invoiceId);
     const std::optional<QString> current = co_await std::move(reading);
     if (!current) throw std::runtime_error(("invoice not found: " + invoiceId).toStdString());
-    // The repository's road: closed documents refused, the snapshot, the
-    // base copy, the backend or the queue.
-    InvoiceRepo& invoices = deps_.invoices ? *deps_.invoices : InvoiceRepo::instance();
     const std::optional<QString> status =
         changes.contains("status") && changes["status"].is_string()
             ? std::optional<QString>(QString::fromStdString(changes["status"].get<std::string>()))
             : std::nullopt;
-    auto writing = invoices.updateInvoice(invoiceId, std::move(changes));
+    // The repository's road: closed documents refused, the snapshot, the
+    // base copy, the backend or the queue.
+    auto writing = invoices().updateInvoice(invoiceId, std::move(changes));
     co_await std::move(writing);
     if (!status || status->toLower() == current->toLower()) co_return;
-    auto history = invoices.addHistory(invoiceId, QStringLiteral("status_change"), std::nullopt, *current, *status);
+    auto history = invoices().addHistory(invoiceId, QStringLiteral("status_change"), std::nullopt, *current, *status);
     co_await std::move(history);
 }
 
@@ -123,6 +125,18 @@ namespace {
 SnippetActionResult result(const QString& action, SnippetActionOutcome outcome, QString code = {},
                            QString message = {}) {
     return SnippetActionResult{action, outcome, std::move(code), std::move(message)};
+}
+
+// The status with the date column that goes with it ("sent", "paid").
+QCoro::Task<void> writeInvoiceStatus(SnippetActionWriter& w, QString invoiceId, QString status) {
+    Json changes = Json::object();
+    changes["status"] = status.toStdString();
+    if (status == QLatin1String("sent"))
+        changes["sent_date"] = w.now().toStdString();
+    else if (status == QLatin1String("paid"))
+        changes["paid_date"] = w.now().toStdString();
+    auto writing = w.updateInvoice(std::move(invoiceId), std::move(changes));
+    co_await std::move(writing);
 }
 
 QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter& w) {
@@ -155,10 +169,7 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
         const std::optional<QString> status = co_await std::move(reading);
         if (!status) throw std::runtime_error(("invoice not found: " + *invoiceId).toStdString());
         if (status->toLower() == QLatin1String("sent")) co_return result(name, SnippetActionOutcome::unchanged);
-        Json changes = Json::object();
-        changes["status"] = "sent";
-        changes["sent_date"] = w.now().toStdString();
-        auto writing = w.updateInvoice(*invoiceId, std::move(changes));
+        auto writing = writeInvoiceStatus(w, *invoiceId, QStringLiteral("sent"));
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);
     }
@@ -182,13 +193,7 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
         if (!isSnippetInvoiceStatus(lower))
             co_return result(name, SnippetActionOutcome::skipped, QStringLiteral("INVALID_ARGS"),
                              QStringLiteral("unsupported invoice status: ") + *status);
-        Json changes = Json::object();
-        changes["status"] = lower.toStdString();
-        if (lower == QLatin1String("sent"))
-            changes["sent_date"] = w.now().toStdString();
-        else if (lower == QLatin1String("paid"))
-            changes["paid_date"] = w.now().toStdString();
-        auto writing = w.updateInvoice(*invoiceId, std::move(changes));
+        auto writing = writeInvoiceStatus(w, *invoiceId, lower);
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);
     }

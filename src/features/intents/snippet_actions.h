@@ -69,6 +69,8 @@ public:
     QString now() const;
 
 private:
+    JobRepo& jobs() const;
+    InvoiceRepo& invoices() const;
     TodoRepo& todos() const;
 
     Deps deps_;

@@ -616,8 +616,6 @@ void PosLinePriceDialog::refresh() {
 
 // ---------------------------------------------------------------- sheets
 
-namespace {}  // namespace
-
 SheetOptions posSheetOptions() {
     SheetOptions o;
     o.backgroundRole = Palette::surface;
@@ -625,6 +623,33 @@ SheetOptions posSheetOptions() {
     o.closeOnEscape = true;
     return o;
 }
+
+namespace {
+
+// A sheet of the counter, the screen's keys held still while it is up: the value it closes with.
+template <class T> QCoro::Task<std::optional<T>> showPosSheetAs(QWidget* context, SheetBuilder builder) {
+    const PosSheetOpenScope flag;
+    QCoro::Task<std::optional<T>> showing = showAppBottomSheetAs<T>(std::move(builder), context, posSheetOptions());
+    co_return co_await std::move(showing);
+}
+
+// A sheet whose dialog hands its choice to a callback, which closes the sheet; none when dismissed.
+template <class T, class MakeDialog>
+QCoro::Task<std::optional<T>> showChoiceSheet(QWidget* context, MakeDialog makeDialog) {
+    auto result = std::make_shared<std::optional<T>>();
+    auto builder = [makeDialog, result](BottomSheet& sheet) -> QWidget* {
+        QPointer<BottomSheet> s(&sheet);
+        return makeDialog([s, result](T choice) {
+            *result = choice;
+            if (s) s->close(QVariant(true));
+        });
+    };
+    QCoro::Task<std::optional<bool>> showing = showPosSheetAs<bool>(context, builder);
+    if (!co_await std::move(showing)) co_return std::nullopt;
+    co_return *result;
+}
+
+}  // namespace
 
 QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context) {
     QCoro::Task<std::optional<PrintOutcome>> opening = PrinterService::instance().openCashDrawer();
@@ -639,8 +664,7 @@ QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context) {
 }
 
 QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due) {
-    const PosSheetOpenScope flag;
-    auto builder = [due](BottomSheet& sheet) -> QWidget* {
+    return showPosSheetAs<double>(context, [due](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> s(&sheet);
         auto* dialog = new PosCashDialog(due, [s](double received) {
             if (s) s->close(QVariant(received));
@@ -656,50 +680,25 @@ QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due) 
         };
         detach(read(QPointer<PosCashDialog>(dialog)), dialog, QStringLiteral("PosCashDialog"));
         return dialog;
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return v->toDouble();
+    });
 }
 
 QCoro::Task<std::optional<PosDiscountChoice>> showDiscountSheet(QWidget* context, double base, double value,
                                                                 QString type) {
-    const PosSheetOpenScope flag;
-    auto result = std::make_shared<std::optional<PosDiscountChoice>>();
-    auto builder = [=](BottomSheet& sheet) -> QWidget* {
-        QPointer<BottomSheet> s(&sheet);
-        return new PosDiscountDialog(base, value, type, [s, result](PosDiscountChoice c) {
-            *result = c;
-            if (s) s->close(QVariant(true));
-        });
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return *result;
+    return showChoiceSheet<PosDiscountChoice>(context, [=](std::function<void(PosDiscountChoice)> done) {
+        return new PosDiscountDialog(base, value, type, std::move(done));
+    });
 }
 
 QCoro::Task<std::optional<PosFreeLineInput>> showFreeLineSheet(QWidget* context, std::vector<double> rates, double rate,
                                                                QString name, double price) {
-    const PosSheetOpenScope flag;
-    auto result = std::make_shared<std::optional<PosFreeLineInput>>();
-    auto builder = [=](BottomSheet& sheet) -> QWidget* {
-        QPointer<BottomSheet> s(&sheet);
-        return new PosFreeLineDialog(rates, rate, name, price, [s, result](PosFreeLineInput input) {
-            *result = input;
-            if (s) s->close(QVariant(true));
-        });
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return *result;
+    return showChoiceSheet<PosFreeLineInput>(context, [=](std::function<void(PosFreeLineInput)> done) {
+        return new PosFreeLineDialog(rates, rate, name, price, std::move(done));
+    });
 }
 
 QCoro::Task<std::optional<QString>> showSaleNoteSheet(QWidget* context, QString note) {
-    const PosSheetOpenScope flag;
-    auto builder = [note](BottomSheet& sheet) -> QWidget* {
+    return showPosSheetAs<QString>(context, [note](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> s(&sheet);
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("posSaleNoteDialog"));
@@ -736,26 +735,17 @@ QCoro::Task<std::optional<QString>> showSaleNoteSheet(QWidget* context, QString 
         save->setFullWidth(true);
         column->addWidget(save);
         return w;
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return v->toString();
+    });
 }
 
 QCoro::Task<std::optional<double>> showLinePriceSheet(QWidget* context, QString name, double listPrice,
                                                       double currentPrice) {
-    const PosSheetOpenScope flag;
-    auto builder = [=](BottomSheet& sheet) -> QWidget* {
+    return showPosSheetAs<double>(context, [=](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> s(&sheet);
         return new PosLinePriceDialog(name, listPrice, currentPrice, [s](double price) {
             if (s) s->close(QVariant(price));
         });
-    };
-    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, context, posSheetOptions());
-    const std::optional<QVariant> v = co_await std::move(showing);
-    if (!v) co_return std::nullopt;
-    co_return v->toDouble();
+    });
 }
 
 QCoro::Task<void> showSetQuantitySheet(QWidget* context, PosCartLine line) {

@@ -147,6 +147,32 @@ bool PosHistoryActions::failed(QWidget* context, const std::exception_ptr& failu
     return true;
 }
 
+QCoro::Task<std::optional<int>> PosHistoryActions::clearPaymentRows(QPointer<QWidget> context, PaymentRepo repo,
+                                                                    QString invoiceId) const {
+    std::exception_ptr failure;
+    int handled = 0;
+    try {
+        QCoro::Task<int> clearing = repo.clearInvoicePayments(invoiceId);
+        handled = co_await std::move(clearing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failed(context, failure, QStringLiteral("ödeme kaydı temizlenemedi: "), "common.error")) co_return std::nullopt;
+    co_return handled;
+}
+
+QCoro::Task<int> PosHistoryActions::activeRefunds(Invoice document, QString logText) const {
+    int refunds = 0;
+    try {
+        const PosSale service = sale();
+        QCoro::Task<int> counting = service.countActiveRefundDocuments(document);
+        refunds = co_await std::move(counting);
+    } catch (const std::exception& e) {
+        debugLog(kTag + logText + errorText(e));
+    }
+    co_return refunds;
+}
+
 bool PosHistoryActions::reported(QWidget* context, const ClaimedRun& run, const QString& logText,
                                  const char* failureKey, const QString& success) const {
     if (!run.ran || failed(context, run.failure, logText, failureKey)) return false;
@@ -324,11 +350,7 @@ QCoro::Task<void> PosHistoryActions::deletePosDocumentFlow(QWidget* context, Inv
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        debugLog(kTag + QStringLiteral("silme başarısız: ") + errorText(failure));
-        toast(ctx, ToastType::error, tx("common.error"));
-        co_return;
-    }
+    if (failed(ctx, failure, QStringLiteral("silme başarısız: "), "common.error")) co_return;
     refresh();
     toast(ctx, ToastType::success, tx("pos.delete_done"));
 }
@@ -371,28 +393,11 @@ QCoro::Task<void> PosHistoryActions::deleteLiveInvoiceFlow(QWidget* context, Inv
             confirm(ctx, tx("pos.delete_invoice_payment_title"), tx("pos.delete_invoice_payment_message"),
                     tx("payments.clear_payment_action"));
         if (!co_await std::move(asking) || !ctx) co_return;
-        std::exception_ptr failure;
-        try {
-            const PaymentRepo paymentRepo = payments();
-            QCoro::Task<int> clearing = paymentRepo.clearInvoicePayments(document.id);
-            co_await std::move(clearing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            debugLog(kTag + QStringLiteral("ödeme kaydı temizlenemedi: ") + errorText(failure));
-            toast(ctx, ToastType::error, tx("common.error"));
-            co_return;
-        }
+        QCoro::Task<std::optional<int>> clearing = clearPaymentRows(ctx, payments(), document.id);
+        if (!co_await std::move(clearing)) co_return;
     }
-    int refunds = 0;
-    try {
-        const PosSale service = sale();
-        QCoro::Task<int> counting = service.countActiveRefundDocuments(document);
-        refunds = co_await std::move(counting);
-    } catch (const std::exception& e) {
-        debugLog(kTag + QStringLiteral("iade belgeleri okunamadı: ") + errorText(e));
-    }
+    QCoro::Task<int> counting = activeRefunds(document, QStringLiteral("iade belgeleri okunamadı: "));
+    const int refunds = co_await std::move(counting);
     if (!ctx) co_return;
     QCoro::Task<bool> asking = confirm(
         ctx, tx("pos.delete_invoice_title"),
@@ -423,21 +428,11 @@ QCoro::Task<void> PosHistoryActions::clearPaymentFlow(QWidget* context, Invoice 
                                        translateArgs(QStringLiteral("payments.clear_payment_confirm"), {amount}),
                                        tx("payments.clear_payment_action"));
     if (!co_await std::move(asking) || !ctx) co_return;
-    std::exception_ptr failure;
-    int handled = 0;
-    try {
-        QCoro::Task<int> clearing = paymentRepo.clearInvoicePayments(document.id);
-        handled = co_await std::move(clearing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        debugLog(kTag + QStringLiteral("ödeme kaydı temizlenemedi: ") + errorText(failure));
-        toast(ctx, ToastType::error, tx("common.error"));
-        co_return;
-    }
+    QCoro::Task<std::optional<int>> clearing = clearPaymentRows(ctx, paymentRepo, document.id);
+    const std::optional<int> handled = co_await std::move(clearing);
+    if (!handled) co_return;
     toast(ctx, ToastType::success,
-          translateArgs(QStringLiteral("payments.clear_payment_done"), {QString::number(handled)}));
+          translateArgs(QStringLiteral("payments.clear_payment_done"), {QString::number(*handled)}));
 }
 
 QCoro::Task<void> PosHistoryActions::invoiceRefundFlow(QWidget* context, Invoice document) const {
@@ -483,14 +478,8 @@ QCoro::Task<void> PosHistoryActions::voidSaleFlow(QWidget* context, Invoice docu
     const QPointer<QWidget> ctx(context);
     if (busy(document)) co_return;
     const bool paidWithAmount = document.hasRefundableAmount();
-    int refunds = 0;
-    try {
-        const PosSale service = sale();
-        QCoro::Task<int> counting = service.countActiveRefundDocuments(document);
-        refunds = co_await std::move(counting);
-    } catch (const std::exception& e) {
-        debugLog(kTag + QStringLiteral("iade fişleri okunamadı: ") + errorText(e));
-    }
+    QCoro::Task<int> counting = activeRefunds(document, QStringLiteral("iade fişleri okunamadı: "));
+    const int refunds = co_await std::move(counting);
     if (!ctx) co_return;
     const QString message = withRefundsNote(
         translateArgs(paidWithAmount ? QStringLiteral("pos.void_confirm_paid") : QStringLiteral("pos.void_confirm"),

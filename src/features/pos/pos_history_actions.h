@@ -10,6 +10,7 @@
 #include "ui/toast.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -116,6 +117,11 @@ private:
     // A failed step of a flow: logged after `logText` and shown as `failureKey`; true when it failed.
     bool failed(QWidget* context, const std::exception_ptr& failure, const QString& logText,
                 const char* failureKey = "pos.action_failed") const;
+    // Clears the document's payment rows and gives how many; a failure is shown as `failed` does, and gives none.
+    QCoro::Task<std::optional<int>> clearPaymentRows(QPointer<QWidget> context, PaymentRepo repo,
+                                                     QString invoiceId) const;
+    // The document's active refund documents; a failed read is logged after `logText` and counts none.
+    QCoro::Task<int> activeRefunds(Invoice document, QString logText) const;
     // The toast of a claimed run (the failure as `failed` shows it); true when it succeeded.
     bool reported(QWidget* context, const ClaimedRun& run, const QString& logText, const char* failureKey,
                   const QString& success) const;

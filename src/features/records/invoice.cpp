@@ -23,6 +23,17 @@ double numberAt(const Json& m, const char* key, double fallback) {
     return it->get<double>();
 }
 
+// The keys a stored and an edited line both begin with, in that order.
+Json lineHead(const QString& id, const QString& description, double quantity, const QString& unit, double unitPrice) {
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["description"] = description.toStdString();
+    m["quantity"] = quantity;
+    m["unit"] = unit.toStdString();
+    m["unit_price"] = unitPrice;
+    return m;
+}
+
 }  // namespace
 
 InvoiceLineItem InvoiceLineItem::fromJson(const Json& m) {
@@ -42,12 +53,7 @@ InvoiceLineItem InvoiceLineItem::fromJson(const Json& m) {
 }
 
 Json InvoiceLineItem::toJson() const {
-    Json m = Json::object();
-    m["id"] = id.toStdString();
-    m["description"] = description.toStdString();
-    m["quantity"] = quantity;
-    m["unit"] = unit.toStdString();
-    m["unit_price"] = unitPrice;
+    Json m = lineHead(id, description, quantity, unit, unitPrice);
     m["amount"] = amount;
     m["tax_rate"] = taxRate;
     m["line_total"] = lineTotal;
@@ -146,12 +152,7 @@ InvoiceFormLine InvoiceFormLine::fromInvoiceLine(const InvoiceLineItem& line) {
 }
 
 Json InvoiceFormLine::toJson() const {
-    Json m = Json::object();
-    m["id"] = id.toStdString();
-    m["description"] = description.toStdString();
-    m["quantity"] = quantity;
-    m["unit"] = unit.toStdString();
-    m["unit_price"] = unitPrice;
+    Json m = lineHead(id, description, quantity, unit, unitPrice);
     m["tax_rate"] = taxRate;
     m["line_total"] = lineTotal;
     m["amount"] = amount;

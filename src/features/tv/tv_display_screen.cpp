@@ -530,14 +530,8 @@ QCoro::Task<void> TvDisplayScreen::addSlideFromTemplate(TvSlideTemplate saved) {
     QPointer<TvDisplayScreen> self(this);
     try {
         TvRepo::NewSlide slide;
+        static_cast<TvSlideContent&>(slide) = saved;
         slide.displayId = displayId_;
-        slide.type = saved.type;
-        slide.title = saved.title;
-        slide.subtitle = saved.subtitle;
-        slide.price = saved.price;
-        slide.imageUrl = saved.imageUrl;
-        slide.durationSeconds = saved.durationSeconds;
-        slide.payload = saved.payload;
         QCoro::Task<TvSlide> adding = deps_.tv().addSlide(slide);
         co_await std::move(adding);
         if (self && open()) showSuccessToast(this, tx("tv.template_added"));

@@ -280,15 +280,9 @@ void TvLayoutOptionsSection::customTyped(const QString& text) {
 
 void TvLayoutOptionsSection::setValues(TvSlideType type, const QString& layout, const QString& alignment,
                                        const QString& accent) {
-    const auto clear = [](QWidget* host) {
-        while (QLayoutItem* item = host->layout()->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
-    };
-    clear(layoutsHost_);
-    clear(alignHost_);
-    clear(swatchHost_);
+    emptyLayout(layoutsHost_->layout());
+    emptyLayout(alignHost_->layout());
+    emptyLayout(swatchHost_->layout());
     layoutChips_.clear();
     alignChips_.clear();
     swatches_.clear();

@@ -42,6 +42,13 @@ QHBoxLayout* hbox(QWidget* w, int spacing) {
     return h;
 }
 
+void emptyLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
 IconView* iconSquare(const QString& icon, const ColorRole& color, int side, int iconSize) {
     auto* v = new IconView(icon, iconSize, color);
     v->setBox(side, tinted(color, TM::tintAlpha), TM::iconBoxRadius);

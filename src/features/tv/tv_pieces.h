@@ -13,6 +13,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -27,6 +28,8 @@ namespace tvui {
 QString tx(const char* key);
 QVBoxLayout* vbox(QWidget* w, int spacing = 0);
 QHBoxLayout* hbox(QWidget* w, int spacing = 0);
+// Takes every item out; the widgets go later, as one of them may be what asked.
+void emptyLayout(QLayout* layout);
 // An icon on a square tinted with its colour.
 IconView* iconSquare(const QString& icon, const ColorRole& color, int side, int iconSize);
 }  // namespace tvui

@@ -49,9 +49,8 @@ struct TvSlide {
     Json toRow() const;
 };
 
-struct TvSlideTemplate {
-    QString id;
-    QString name;
+// What a slide shows, as a new slide and a template carry it.
+struct TvSlideContent {
     TvSlideType type = TvSlideType::product;
     QString title;
     QString subtitle;
@@ -59,6 +58,11 @@ struct TvSlideTemplate {
     std::optional<QString> imageUrl;
     qint64 durationSeconds = 8;
     Json payload = Json::object();
+};
+
+struct TvSlideTemplate : TvSlideContent {
+    QString id;
+    QString name;
 
     // Throws TvRowTypeError when `id` or `user_id` is not text.
     static TvSlideTemplate fromRow(const Json& row);

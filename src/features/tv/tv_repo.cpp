@@ -89,6 +89,16 @@ void TvRepo::resetInstance() { tvRepoSlot().reset(); }
 
 QCoro::Task<Json> TvRepo::guarded(JsonCall call) const { return supabaseCall<Json>(std::move(call), callTimeout_); }
 
+QCoro::Task<Json> TvRepo::insertNew(QString table, Json row) const {
+    const QString now = toUtcIso(Clock::nowUtc());
+    row["created_at"] = std_(now);
+    row["updated_at"] = std_(now);
+    QueryBuilder q = client()->from(table);
+    q.insert(row).select().single();
+    QCoro::Task<Json> inserting = guarded(runQuery(q));
+    co_return co_await std::move(inserting);
+}
+
 // ---- reads ----
 
 QCoro::Task<std::vector<TvDisplay>> TvRepo::displays() const {
@@ -150,7 +160,6 @@ QCoro::Task<void> TvRepo::reorderSlides(QStringList slideIds) const {
 QCoro::Task<TvSlide> TvRepo::addSlide(NewSlide slide) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw NotAuthenticated();
-    const QString now = toUtcIso(Clock::nowUtc());
     Json row = Json::object();
     row["id"] = std_(QUuid::createUuid().toString(QUuid::WithoutBraces));
     row["user_id"] = std_(*user);
@@ -165,11 +174,7 @@ QCoro::Task<TvSlide> TvRepo::addSlide(NewSlide slide) const {
     row["duration_seconds"] = slide.durationSeconds;
     row["is_active"] = true;
     row["payload"] = slide.payload.is_object() ? slide.payload : Json::object();
-    row["created_at"] = std_(now);
-    row["updated_at"] = std_(now);
-    QueryBuilder q = client()->from(kSlides);
-    q.insert(row).select().single();
-    QCoro::Task<Json> call4 = guarded(runQuery(q));
+    QCoro::Task<Json> call4 = insertNew(kSlides, std::move(row));
     const Json stored = co_await std::move(call4);
     co_return TvSlide::fromRow(stored);
 }
@@ -272,7 +277,6 @@ QCoro::Task<std::optional<QString>> TvRepo::uploadSlideImage(QString fileName, Q
 QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw NotAuthenticated();
-    const QString now = toUtcIso(Clock::nowUtc());
     Json row = Json::object();
     row["id"] = std_(QUuid::createUuid().toString(QUuid::WithoutBraces));
     row["user_id"] = std_(*user);
@@ -284,11 +288,7 @@ QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
     row["image_url"] = nullable(saved.imageUrl);
     row["duration_seconds"] = saved.durationSeconds;
     row["payload"] = saved.payload.is_object() ? saved.payload : Json::object();
-    row["created_at"] = std_(now);
-    row["updated_at"] = std_(now);
-    QueryBuilder q = client()->from(kTemplates);
-    q.insert(row).select().single();
-    QCoro::Task<Json> call42 = guarded(runQuery(q));
+    QCoro::Task<Json> call42 = insertNew(kTemplates, std::move(row));
     const Json stored = co_await std::move(call42);
     co_return TvSlideTemplate::fromRow(stored);
 }

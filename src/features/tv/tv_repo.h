@@ -39,15 +39,8 @@ public:
     // The slides in the order the display is to show them; an empty list sends nothing.
     QCoro::Task<void> reorderSlides(QStringList slideIds) const;
 
-    struct NewSlide {
+    struct NewSlide : TvSlideContent {
         QString displayId;
-        TvSlideType type = TvSlideType::product;
-        QString title;
-        QString subtitle;
-        std::optional<double> price;
-        std::optional<QString> imageUrl;
-        qint64 durationSeconds = 8;
-        Json payload = Json::object();
         std::optional<QString> inventoryItemId;
     };
     // Inserts the slide at sort order 0 and gives back the stored row. Nobody signed in: "Not authenticated".
@@ -74,15 +67,8 @@ public:
     // object of that name) and gives the public URL; none when nobody is signed in or the
     // upload failed (logged).
     QCoro::Task<std::optional<QString>> uploadSlideImage(QString fileName, QByteArray bytes, QString contentType) const;
-    struct NewTemplate {
+    struct NewTemplate : TvSlideContent {
         QString name;
-        TvSlideType type = TvSlideType::product;
-        QString title;
-        QString subtitle;
-        std::optional<double> price;
-        std::optional<QString> imageUrl;
-        qint64 durationSeconds = 8;
-        Json payload = Json::object();
     };
     // Inserts the template and gives back the stored row. Nobody signed in: "Not authenticated".
     QCoro::Task<TvSlideTemplate> saveTemplate(NewTemplate saved) const;
@@ -130,6 +116,8 @@ public:
 private:
     // Every request runs here, under supabaseCall with the repository's bound.
     QCoro::Task<Json> guarded(std::function<QCoro::Task<Json>()> call) const;
+    // Inserts the row with both times set to now and gives back the stored row.
+    QCoro::Task<Json> insertNew(QString table, Json row) const;
     QCoro::Task<std::optional<QString>> storedImageUrl(QString table, QString id) const;
     // Removes the image from storage unless something else shows it; errors reach the caller.
     QCoro::Task<void> deleteIfUnshared(QString url, ShareExclusions skip) const;

@@ -83,10 +83,7 @@ TvSlideEditor::TvSlideEditor(QString displayId, std::optional<TvSlide> slide, st
     buildPage();
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
         // Colours are taken while building: the page is made again.
-        while (QLayoutItem* item = body()->layout()->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        emptyLayout(body()->layout());
         buildPage();
     });
 }
@@ -696,14 +693,8 @@ QCoro::Task<void> TvSlideEditor::save() {
     try {
         if (!slide_) {
             TvRepo::NewSlide slide;
+            static_cast<TvSlideContent&>(slide) = tvSlideContent(v, symbol);
             slide.displayId = displayId_;
-            slide.type = v.type;
-            slide.title = v.title.trimmed();
-            slide.subtitle = v.subtitle.trimmed();
-            slide.price = tvSlidePrice(v);
-            slide.imageUrl = tvSlideImageUrl(v);
-            slide.durationSeconds = tvSlideDuration(v);
-            slide.payload = tvSlidePayloadFields(v, symbol);
             slide.inventoryItemId = v.inventoryItemId;
             QCoro::Task<TvSlide> adding = tv.addSlide(slide);
             const TvSlide added = co_await std::move(adding);
@@ -853,14 +844,8 @@ QCoro::Task<void> TvSlideEditor::saveAsTemplate() {
     if (chosen.isEmpty()) co_return;
     const TvSlideFormValues v = values_;
     TvRepo::NewTemplate saved;
+    static_cast<TvSlideContent&>(saved) = tvSlideContent(v, currency(), true);
     saved.name = chosen;
-    saved.type = v.type;
-    saved.title = v.title.trimmed();
-    saved.subtitle = v.subtitle.trimmed();
-    saved.price = tvSlidePrice(v);
-    saved.imageUrl = tvSlideImageUrl(v);
-    saved.durationSeconds = tvSlideDuration(v);
-    saved.payload = tvSlidePayloadFields(v, currency(), true);
     try {
         QCoro::Task<TvSlideTemplate> storing = repo().saveTemplate(saved);
         co_await std::move(storing);

@@ -140,6 +140,18 @@ Json tvSlidePayloadFields(const TvSlideFormValues& v, const QString& currencySym
     return p;
 }
 
+TvSlideContent tvSlideContent(const TvSlideFormValues& v, const QString& currencySymbol, bool forTemplate) {
+    TvSlideContent c;
+    c.type = v.type;
+    c.title = v.title.trimmed();
+    c.subtitle = v.subtitle.trimmed();
+    c.price = tvSlidePrice(v);
+    c.imageUrl = tvSlideImageUrl(v);
+    c.durationSeconds = tvSlideDuration(v);
+    c.payload = tvSlidePayloadFields(v, currencySymbol, forTemplate);
+    return c;
+}
+
 Json tvSlideUpdateMap(const TvSlideFormValues& v, const QString& currencySymbol) {
     Json m = Json::object();
     m["title"] = std_(v.title.trimmed());

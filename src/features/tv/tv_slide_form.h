@@ -50,6 +50,8 @@ qint64 tvSlideDuration(const TvSlideFormValues& values);
 // The payload: defaults left out, the currency symbol always, then the kind's own keys. A
 // template's product payload has no "inventory_name".
 Json tvSlidePayloadFields(const TvSlideFormValues& values, const QString& currencySymbol, bool forTemplate = false);
+// What a new slide or template is stored with: the texts trimmed, the payload as above.
+TvSlideContent tvSlideContent(const TvSlideFormValues& values, const QString& currencySymbol, bool forTemplate = false);
 // The six keys an edit writes (price and image_url may be null).
 Json tvSlideUpdateMap(const TvSlideFormValues& values, const QString& currencySymbol);
 

@@ -126,10 +126,7 @@ TvThemeEditor::TvThemeEditor(QString displayId, Json theme, TvThemeEditorDeps de
     loadInitialValues();
     buildPage();
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
-        while (QLayoutItem* item = body()->layout()->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
-            delete item;
-        }
+        emptyLayout(body()->layout());
         buildPage();
     });
 }
@@ -367,10 +364,7 @@ void TvThemeEditor::refresh() {
 
 void TvThemeEditor::refreshLogo() {
     if (!logoLayout_) return;
-    while (QLayoutItem* item = logoLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    emptyLayout(logoLayout_);
     auto* row = new QWidget;
     auto* h = hbox(row, Spacing::md);
     if (uploading_) {
