@@ -44,4 +44,4 @@ qw_feature_module(spark USES clients expenses form_links framework inbound inven
   properties records todos vault vehicles)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
 qw_feature_module(wiring USES clients expenses form_links forms inbound inventory invoices jobs lists
-  onboarding payment_collection properties records spark sync todos vault vehicles)
+  onboarding payment_collection properties records spark sync todos vault vehicle_keys vehicles)

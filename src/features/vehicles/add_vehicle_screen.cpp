@@ -7,9 +7,9 @@
 #include "features/forms/record_form_fields.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/lists/vehicle_key_sheets.h"
 #include "features/records/record_titles.h"
 #include "features/records/vin_rules.h"
-#include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/vehicle_suggestions.h"
 #include "platform/safe_file_name.h"
 #include "settings/settings_service.h"
@@ -280,7 +280,7 @@ void VehicleFormState::buildForm() {
     suggestButton_ = new AppButton(
         tx("vehicles.suggest"),
         [this] {
-            detach(showSuggestVehicleSheet(this, make_->text().trimmed(), model_->text().trimmed(),
+            detach(showMissingVehicleSheet(this, make_->text().trimmed(), model_->text().trimmed(),
                                            year_->text().trimmed()),
                    this, QStringLiteral("VehicleForm"));
         },

@@ -11,8 +11,8 @@
 #include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
 #include "features/lists/record_pickers.h"
+#include "features/lists/vehicle_key_sheets.h"
 #include "features/records/vin_rules.h"
-#include "features/vehicle_keys/vehicle_key_helper_sheet.h"
 #include "features/vehicles/vehicle_save.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vehicle_suggestions.h"
@@ -169,7 +169,8 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
             AppRouter* root = rootNavigatorKey().router;
             if (!root) return;
-            openVehicleKeyHelper(*root, s->keyHelperVehicle());
+            KeyHelperVehicle vehicle = s->keyHelperVehicle();
+            openKeyHelperPage(*root, std::move(vehicle.make), std::move(vehicle.model), vehicle.year);
             stepAsideWhileShown(form, root->currentPage());
         });
     QVBoxLayout* v = column();

@@ -15,6 +15,7 @@ void registerFeatureHooks() {
     wiring::wirePropertiesHooks();
     wiring::wireQuickFormHooks();
     wiring::wireInventoryHooks();
+    wiring::wireVehicleKeysHooks();
 }
 
 }  // namespace qw

@@ -14,5 +14,6 @@ void wireVehiclesHooks();
 void wirePropertiesHooks();
 void wireQuickFormHooks();
 void wireInventoryHooks();
+void wireVehicleKeysHooks();
 
 }  // namespace qw::wiring
