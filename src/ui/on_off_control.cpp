@@ -20,10 +20,10 @@ void OnOffControl::setOn(bool on) {
 
 QColor OnOffControl::paintOutline(QPainter& p, const QRectF& box, const Outline& look) const {
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(on_ ? withAlpha(look.tone, look.borderAlpha) : QColor(Palette::border()), 1));
+    p.setPen(QPen(on_ ? withAlpha(look.tone, look.borderAlpha) : Palette::border(), 1));
     p.setBrush(on_ ? withAlpha(look.tone, look.fillAlpha) : look.offFill);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    return on_ ? look.tone : QColor(Palette::textSecondary());
+    return on_ ? look.tone : Palette::textSecondary();
 }
 
 }  // namespace qw

@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/style/palette.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,7 @@ struct CategoryTileLook {
     std::function<QString(const QString&)> icon;
     // No colour value here: each form hands in its categories' own colour lookup (the vault's and
     // the expense form's category tables), as the tiles did before they were shared.
-    std::function<QColor(const QString&)> color;  // the owner's lookup, no literal
+    ColorOfKey color;
 };
 
 // The categories of a form: a grid of tiles, three to a row, each 2.4 times as

@@ -1,6 +1,7 @@
 #include "features/lists/record_openers.h"
 
 #include "core/log.h"
+#include "features/lists/registered_hook.h"
 
 #include <map>
 #include <utility>
@@ -47,12 +48,7 @@ void setRecordFormOpener(RecordOpenKind kind, RecordFormOpener opener) {
 }
 
 QCoro::Task<std::optional<QVariantMap>> openRecordForm(RecordOpenKind kind, AppRouter& router, RecordOpenArgs args) {
-    const RecordFormOpener* found = openerOf<RecordFormOpener>(kind, "form");
-    if (!found) co_return std::nullopt;
-    // A copy, so an opener set again while its form is open stays alive.
-    const RecordFormOpener opener = *found;
-    QCoro::Task<std::optional<QVariantMap>> opening = opener(router, std::move(args));
-    co_return co_await std::move(opening);
+    return runRegisteredHook(openerOf<RecordFormOpener>(kind, "form"), router, std::move(args));
 }
 
 void setRecordFormPage(RecordOpenKind kind, RecordFormPage page) {

@@ -1,6 +1,7 @@
 #include "features/lists/record_pickers.h"
 
 #include "core/log.h"
+#include "features/lists/registered_hook.h"
 
 #include <QWidget>
 
@@ -32,12 +33,7 @@ template <class Hook> const Hook* registered(RecordPickKind kind, const char* wh
 void setRecordPicker(RecordPickKind kind, RecordPicker picker) { hooks<RecordPicker>()[kind] = std::move(picker); }
 
 QCoro::Task<std::optional<QVariantMap>> pickRecord(RecordPickKind kind, AppRouter& router, RecordPickArgs args) {
-    const RecordPicker* found = registered<RecordPicker>(kind, "picker");
-    if (!found) co_return std::nullopt;
-    // A copy, so a picker set again while this one is open stays alive.
-    const RecordPicker picker = *found;
-    QCoro::Task<std::optional<QVariantMap>> picking = picker(router, std::move(args));
-    co_return co_await std::move(picking);
+    return runRegisteredHook(registered<RecordPicker>(kind, "picker"), router, std::move(args));
 }
 
 void setRecordPickBody(RecordPickKind kind, RecordPickBody body) { hooks<RecordPickBody>()[kind] = std::move(body); }

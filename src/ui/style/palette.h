@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
 #include <QList>
+#include <QString>
+#include <functional>
 
 namespace qw {
 
@@ -16,6 +18,10 @@ struct ColorRole {
     QColor current() const;
     QColor operator()() const { return current(); }
 };
+
+// A module's colour for each key of one of its tables (a category's tile colour), read from its
+// own roles: the shared pieces that draw such keys take one instead of a colour value.
+using ColorOfKey = std::function<QColor(const QString&)>;
 
 // The palette by role. The first block is the type scale's palette; the rest are the
 // component palette, its states, overlays and the status colours of records.
